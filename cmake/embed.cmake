@@ -1,0 +1,21 @@
+# Writes a C++ source that holds the given files as byte arrays, so the
+# program needs nothing from the disk at run time.
+# Called as: cmake -DOUT=file.cpp -DFILES="a|b" -P embed.cmake
+string(REPLACE "|" ";" FILES "${FILES}")
+set(body "")
+set(table "")
+set(i 0)
+foreach(path IN LISTS FILES)
+  get_filename_component(name "${path}" NAME)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" len)
+  math(EXPR size "${len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const std::uint8_t asset${i}[] = {\n${bytes}};\n")
+  string(APPEND table "    {\"${name}\", asset${i}, ${size}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+file(WRITE "${OUT}.tmp" "// Generated from the asset files; do not edit.\n#include \"assets.h\"\n\nnamespace {\n${body}\nconst platform::Asset table[] = {\n${table}};\n}\n\nstd::span<const platform::Asset> platform::Assets() { return table; }\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.tmp" "${OUT}")
+file(REMOVE "${OUT}.tmp")

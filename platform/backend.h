@@ -1,0 +1,66 @@
+// What a backend provides under the portable run time. The application never
+// includes this; the portable layer calls it, and one backend (the Qt one in
+// qt/) implements it.
+#pragma once
+
+#include "form.h"
+#include "winapi.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::backend {
+
+// The window of one form.
+class FormPeer {
+public:
+    virtual ~FormPeer() = default;
+
+    virtual void show() = 0;
+    virtual void raise() = 0;
+    virtual bool isVisible() const = 0;
+    virtual void setWindowState(Integer state) = 0;
+    virtual void setCaption(const std::string& caption) = 0;
+    virtual void setPointer(Integer mousePointer, const Picture& mouseIcon) = 0;
+    virtual void setAutoRedraw(bool on) = 0;
+    virtual HDC hDC() const = 0;
+    virtual void controlChanged(Control& control) = 0;
+    virtual void popupMenu(Menu& menu) = 0;
+    // Hides the window and lets it go: it deletes itself once the event in
+    // progress is over, and never touches the form again.
+    virtual void close() = 0;
+
+    // The system calls that act on a window.
+    virtual void setTopMost(bool topMost) = 0;
+    virtual void setShape(HRGN region) = 0;
+    virtual bool activate() = 0;
+    virtual void moveWithMouse() = 0;     // returns when the button is released
+};
+
+std::unique_ptr<FormPeer> createFormPeer(Form& form, HWND hWnd);
+
+int run(int argc, char** argv, DefaultInstanceBase& startup);
+void end();
+void deferDelete(std::unique_ptr<Form> form);
+BOOL releaseCapture();
+Picture loadPicture(const std::string& name);
+
+// gdi32
+COLORREF getPixel(HDC hdc, int x, int y);
+HRGN createRectRgn(int left, int top, int right, int bottom);
+int combineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
+BOOL deleteObject(HRGN region);
+std::size_t liveRegions();
+
+// shell32, with the record already decoded
+struct NotifyIcon {
+    HWND hWnd = 0;
+    UINT uID = 0;
+    UINT uFlags = 0;
+    UINT uCallbackMessage = 0;
+    HICON hIcon = 0;
+    std::string tip;                  // UTF-8, up to the first NUL
+};
+BOOL notifyIcon(UINT message, const NotifyIcon& data);
+
+} // namespace platform::backend

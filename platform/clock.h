@@ -1,0 +1,23 @@
+// The local time, as the forms read it.
+#pragma once
+
+#include <optional>
+
+namespace platform {
+
+struct Date {
+    int Year = 0, Month = 0, Day = 0;
+    int Hour = 0, Minute = 0, Second = 0;   // 0-23, 0-59, 0-59
+};
+
+Date Now();
+inline int Hour(const Date& d) { return d.Hour; }
+inline int Minute(const Date& d) { return d.Minute; }
+inline int Second(const Date& d) { return d.Second; }
+
+namespace testing {
+// Fixes the time Now() returns, or gives back the system clock.
+void FixClock(std::optional<Date> date);
+}
+
+} // namespace platform

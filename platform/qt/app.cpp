@@ -1,0 +1,100 @@
+// Start-up, the message loop, signals and ending the program.
+#include "../backend.h"
+#include "../events.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace platform::backend {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP close the start-up form as the window
+// manager's close does, so its Unload event runs.
+void watchSignals(DefaultInstanceBase& startup)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [&startup] {
+        char buffer[16];
+        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        if (Form* form = startup.loadedForm())
+            events::Close(*form);
+        else
+            QCoreApplication::exit(0);
+    });
+}
+
+std::vector<std::unique_ptr<Form>>& unloaded()
+{
+    static std::vector<std::unique_ptr<Form>> forms;
+    return forms;
+}
+
+} // namespace
+
+int run(int argc, char** argv, DefaultInstanceBase& startup)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
+    watchSignals(startup);
+
+    Form& form = startup.form();
+    if (!Ended())
+        form.Show();
+    const int status = Ended() ? 0 : app.exec();
+
+    // Forms go while the application still exists.
+    for (DefaultInstanceBase* instance : DefaultInstanceBase::all())
+        instance->release();
+    unloaded().clear();
+    return status;
+}
+
+void end()
+{
+    // Every window goes at once, and every event loop, nested ones too, ends.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
+    QCoreApplication::exit(0);
+}
+
+void deferDelete(std::unique_ptr<Form> form)
+{
+    unloaded().push_back(std::move(form));
+    if (unloaded().size() == 1)
+        QTimer::singleShot(0, [] { unloaded().clear(); });
+}
+
+BOOL releaseCapture()
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    return 1;
+}
+
+} // namespace platform::backend

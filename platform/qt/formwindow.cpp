@@ -1,0 +1,595 @@
+#include "formwindow.h"
+
+#include "../events.h"
+#include "qtbackend.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <cmath>
+
+namespace platform::qt {
+
+namespace {
+
+Qt::WindowFlags flagsFor(const FormDesign& d)
+{
+    switch (d.BorderStyle) {
+    case 0:
+        return Qt::Window | Qt::FramelessWindowHint;
+    case 3: {
+        Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (d.MinButton) f |= Qt::WindowMinimizeButtonHint;
+        if (d.MaxButton) f |= Qt::WindowMaximizeButtonHint;
+        return f;
+    }
+    default:
+        return Qt::Window;
+    }
+}
+
+Integer buttonCode(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return LeftButton;
+    case Qt::RightButton: return RightButton;
+    case Qt::MiddleButton: return MiddleButton;
+    default: return static_cast<Integer>(b & 0x7FFF);
+    }
+}
+
+Integer buttonsCode(Qt::MouseButtons b)
+{
+    Integer code = 0;
+    if (b & Qt::LeftButton) code |= LeftButton;
+    if (b & Qt::RightButton) code |= RightButton;
+    if (b & Qt::MiddleButton) code |= MiddleButton;
+    return code;
+}
+
+Integer shiftCode(Qt::KeyboardModifiers m)
+{
+    Integer code = 0;
+    if (m & Qt::ShiftModifier) code |= 1;
+    if (m & Qt::ControlModifier) code |= 2;
+    if (m & Qt::AltModifier) code |= 4;
+    return code;
+}
+
+QString menuText(const std::string& caption)
+{
+    return QString::fromStdString(caption);
+}
+
+// Follows the mouse until its button is released, moving the window so
+// the point that was pressed stays under the pointer.
+class MoveLoop : public QObject {
+public:
+    MoveLoop(QWidget& window, QPoint pressOffset) : window_(window), offset_(pressOffset), start_(window.pos()) {}
+
+    void run()
+    {
+        window_.installEventFilter(this);
+        window_.grabMouse();
+        loop_.exec();
+        window_.releaseMouse();
+        window_.removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+            window_.move(static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - offset_);
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(e)->buttons() == Qt::NoButton)
+                loop_.quit();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+                window_.move(start_);   // Escape puts the window back, as a system move does
+                loop_.quit();
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget& window_;
+    QPoint offset_;
+    QPoint start_;
+    QEventLoop loop_;
+};
+
+} // namespace
+
+FormWindow::FormWindow(Form& form, HWND hWnd) : QWidget(nullptr, flagsFor(form.design())), form_(form), hWnd_(hWnd)
+{
+    const FormDesign& d = form.design();
+    setFixedSize(d.ClientWidth / TwipsPerPixel, d.ClientHeight / TwipsPerPixel);
+    setWindowTitle(QString::fromStdString(form.Caption.get()));
+    if (form.Icon)
+        setWindowIcon(iconFor(form.Icon.Handle));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);   // the MouseMove event comes without a button, too
+    setFont(fontFor(form.Font));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, toQColor(form.BackColor));
+    pal.setColor(QPalette::Button, toQColor(form.BackColor));
+    setPalette(pal);
+    if (d.StartUpPosition == 0)
+        move(d.Left / TwipsPerPixel, d.Top / TwipsPerPixel);
+
+    for (Control* c : form.controls()) {
+        switch (c->kind()) {
+        case Control::Kind::Label:
+            autoSize(static_cast<Label&>(*c));
+            break;
+        case Control::Kind::Timer:
+            updateTimer(static_cast<Timer&>(*c));
+            break;
+        case Control::Kind::CommandButton: {
+            auto& b = static_cast<CommandButton&>(*c);
+            auto* button = new QPushButton(QString::fromStdString(b.Caption), this);
+            button->setGeometry(pixelRect(b.Left, b.Top, b.Width, b.Height).toRect());
+            button->setAutoDefault(false);
+            button->setDefault(b.Default);
+            CommandButton* target = &b;
+            connect(button, &QPushButton::clicked, this, [this, target] {
+                if (!closed_)
+                    events::Click(*target);
+            });
+            buttons_.emplace_back(&b, button);
+            break;
+        }
+        default:
+            break;
+        }
+        painted_[c] = bounds(*c);
+    }
+    // The button first in the tab order takes the focus when the form opens.
+    std::sort(buttons_.begin(), buttons_.end(),
+              [](const auto& a, const auto& b) { return a.first->TabIndex < b.first->TabIndex; });
+    for (std::size_t i = 1; i < buttons_.size(); ++i)
+        setTabOrder(buttons_[i - 1].second, buttons_[i].second);
+    if (!buttons_.empty())
+        buttons_.front().second->setFocus();
+}
+
+FormWindow::~FormWindow() = default;
+
+QRectF FormWindow::pixelRect(Single left, Single top, Single width, Single height) const
+{
+    const double k = form_.pixelsPerUnit();
+    return QRectF(left * k, top * k, width * k, height * k);
+}
+
+QRectF FormWindow::bounds(const Control& c) const
+{
+    const double k = form_.pixelsPerUnit();
+    switch (c.kind()) {
+    case Control::Kind::Line: {
+        const auto& l = static_cast<const Line&>(c);
+        const double pad = l.BorderWidth.get() / 2.0 + 1.0;
+        return QRectF(QPointF(l.X1 * k, l.Y1 * k), QPointF(l.X2 * k, l.Y2 * k))
+            .normalized()
+            .adjusted(-pad, -pad, pad + 1, pad + 1);
+    }
+    case Control::Kind::Shape: {
+        const auto& s = static_cast<const Shape&>(c);
+        return pixelRect(s.Left, s.Top, s.Width, s.Height).adjusted(-1, -1, 1, 1);
+    }
+    case Control::Kind::Label: {
+        const auto& l = static_cast<const Label&>(c);
+        return pixelRect(l.Left, l.Top, l.Width, l.Height).adjusted(-1, -1, 1, 1);
+    }
+    case Control::Kind::Image: {
+        const auto& i = static_cast<const Image&>(c);
+        return pixelRect(i.Left, i.Top, i.Width, i.Height);
+    }
+    default:
+        return {};
+    }
+}
+
+void FormWindow::autoSize(Label& label)
+{
+    if (!label.AutoSize)
+        return;
+    const QFontMetrics fm(fontFor(label.Font.Name.empty() ? form_.Font : label.Font));
+    const double k = form_.pixelsPerUnit();
+    label.Width.store(static_cast<Single>(fm.horizontalAdvance(QString::fromStdString(label.Caption.get())) / k));
+    label.Height.store(static_cast<Single>(fm.height() / k));
+}
+
+void FormWindow::paintEvent(QPaintEvent*)
+{
+    if (closed_)
+        return;
+    QPainter p(this);
+    const QImage hiRes = imageForRatio(form_.BackgroundPicture, devicePixelRatioF());
+    if (!face_.isNull() && hiRes.devicePixelRatio() <= 1.0) {
+        p.drawImage(0, 0, face_);
+    } else {
+        p.fillRect(rect(), toQColor(form_.BackColor));
+        if (!hiRes.isNull())
+            p.drawImage(0, 0, hiRes);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const auto& controls = form_.controls();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+        paintControl(p, **it);
+}
+
+void FormWindow::paintControl(QPainter& p, const Control& c) const
+{
+    const double k = form_.pixelsPerUnit();
+    switch (c.kind()) {
+    case Control::Kind::Line: {
+        const auto& l = static_cast<const Line&>(c);
+        if (l.Visible == False)
+            return;
+        // Coordinates name pixels; a pixel's centre is half a unit in.
+        p.setPen(QPen(toQColor(l.BorderColor), l.BorderWidth, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(l.X1 * k + 0.5, l.Y1 * k + 0.5), QPointF(l.X2 * k + 0.5, l.Y2 * k + 0.5));
+        break;
+    }
+    case Control::Kind::Shape: {
+        const auto& s = static_cast<const Shape&>(c);
+        if (s.Visible == False)
+            return;
+        const QRectF box = pixelRect(s.Left, s.Top, s.Width, s.Height);
+        QRectF r = box;
+        if (s.ShapeKind == 3) {   // a circle as wide as the box's smaller side, centred in it
+            const double side = std::min(box.width(), box.height());
+            r = QRectF(0, 0, side, side);
+            r.moveCenter(box.center());
+        }
+        r.adjust(0.5, 0.5, -0.5, -0.5);   // the outline lies inside the box
+        p.setPen(QPen(toQColor(s.BorderColor), s.BorderWidth));
+        p.setBrush(s.FillStyle == 0 ? QBrush(toQColor(s.FillColor)) : Qt::NoBrush);
+        if (s.ShapeKind == 3)
+            p.drawEllipse(r);
+        else
+            p.drawRect(r);
+        p.setBrush(Qt::NoBrush);
+        break;
+    }
+    case Control::Kind::Label: {
+        const auto& l = static_cast<const Label&>(c);
+        if (l.Visible == False)
+            return;
+        const QRectF r = pixelRect(l.Left, l.Top, l.Width, l.Height);
+        if (l.BackStyle != 0)
+            p.fillRect(r, toQColor(form_.BackColor));
+        p.save();
+        p.setClipRect(r);
+        p.setFont(fontFor(l.Font.Name.empty() ? form_.Font : l.Font));
+        p.setPen(toQColor(l.ForeColor));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | (l.WordWrap ? Qt::TextWordWrap : 0),
+                   QString::fromStdString(l.Caption.get()));
+        p.restore();
+        break;
+    }
+    case Control::Kind::Image: {
+        const auto& i = static_cast<const Image&>(c);
+        if (i.Visible == False || !i.Picture)
+            return;
+        p.drawImage(QPointF(i.Left * k, i.Top * k), imageForRatio(i.Picture, devicePixelRatioF()));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void FormWindow::controlChanged(Control& c)
+{
+    if (closed_)
+        return;
+    if (c.kind() == Control::Kind::Timer) {
+        updateTimer(static_cast<Timer&>(c));
+        return;
+    }
+    if (c.kind() == Control::Kind::Menu || c.kind() == Control::Kind::CommandButton)
+        return;
+    if (c.kind() == Control::Kind::Label)
+        autoSize(static_cast<Label&>(c));
+    // Repaint where the control was and where it is now, nothing more.
+    QRectF& was = painted_[&c];
+    const QRectF now = bounds(c);
+    update(was.united(now).toAlignedRect());
+    was = now;
+}
+
+void FormWindow::updateTimer(Timer& timer)
+{
+    auto& slot = timers_[&timer];
+    if (timer.Enabled == False || timer.Interval <= 0) {
+        if (slot)
+            slot->stop();
+        return;
+    }
+    if (!slot) {
+        slot = std::make_unique<QTimer>();
+        slot->setTimerType(Qt::PreciseTimer);
+        QTimer* qtimer = slot.get();
+        Timer* control = &timer;
+        connect(qtimer, &QTimer::timeout, this, [this, control, qtimer] {
+            if (closed_)
+                return;
+            if (control->AlignToWallClock) {
+                // A wake-up just before the second changes waits for it.
+                const qint64 ms = QDateTime::currentMSecsSinceEpoch() % control->Interval;
+                if (ms > control->Interval - 50) {
+                    armAligned(*control, *qtimer);
+                    return;
+                }
+            }
+            QPointer<FormWindow> alive(this);
+            events::Timer(*control);
+            if (alive && !closed_ && control->AlignToWallClock && control->Enabled != False)
+                armAligned(*control, *qtimer);
+        });
+    }
+    slot->stop();
+    if (timer.AlignToWallClock) {
+        armAligned(timer, *slot);
+    } else {
+        slot->setSingleShot(false);
+        slot->start(timer.Interval);
+    }
+}
+
+void FormWindow::armAligned(Timer& timer, QTimer& qtimer)
+{
+    // Wake a few milliseconds after the wall clock's next whole interval, so
+    // the time shown is never a tick behind, whatever the clock did.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % timer.Interval;
+    qtimer.setSingleShot(true);
+    qtimer.start(static_cast<int>(timer.Interval - ms + 3));
+}
+
+void FormWindow::show()
+{
+    if (closed_)
+        return;
+    if (isVisible()) {
+        // Show on a form already shown brings it forward.
+        QWidget::raise();
+        activateWindow();
+        return;
+    }
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        winId();
+        if (!form_.design().ShowInTaskbar)
+            markSkipTaskbar();
+        applyMask();
+    }
+    QWidget::show();
+}
+
+void FormWindow::raise()
+{
+    QWidget::raise();
+}
+
+bool FormWindow::isVisible() const
+{
+    return !closed_ && QWidget::isVisible();
+}
+
+void FormWindow::setWindowState(Integer state)
+{
+    Qt::WindowStates s = QWidget::windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (state == WindowMinimized)
+        s |= Qt::WindowMinimized;
+    else if (state == WindowMaximized)
+        s |= Qt::WindowMaximized;
+    QWidget::setWindowState(s);
+}
+
+void FormWindow::setCaption(const std::string& caption)
+{
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void FormWindow::setPointer(Integer mousePointer, const Picture& mouseIcon)
+{
+    if (mousePointer == PointerCustom && mouseIcon.Type == PictureType::Icon) {
+        const QIcon icon = iconFor(mouseIcon.Handle);
+        const QPixmap pixmap = icon.pixmap(QSize(32, 32));
+        setCursor(QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2));
+    } else {
+        unsetCursor();   // the ordinary arrow
+    }
+}
+
+void FormWindow::setAutoRedraw(bool on)
+{
+    if (faceDC_) {
+        unregisterDC(faceDC_);
+        faceDC_ = 0;
+    }
+    if (!on) {
+        face_ = QImage();
+        return;
+    }
+    // The background colour with the picture over it at its own size; the
+    // picture's transparent pixels leave the background colour.
+    face_ = QImage(size(), QImage::Format_RGB32);
+    face_.fill(toQColor(form_.BackColor));
+    const QImage picture = imageFor(form_.BackgroundPicture);
+    if (!picture.isNull()) {
+        QPainter p(&face_);
+        p.drawImage(0, 0, picture);
+    }
+    faceDC_ = registerDC(&face_);
+    update();
+}
+
+void FormWindow::popupMenu(Menu& root)
+{
+    if (closed_)
+        return;
+    std::map<QAction*, Menu*> items;
+    auto build = [&](auto& self, QMenu& into, const Menu& parent) -> void {
+        for (Menu* item : parent.items()) {
+            if (item->Visible == False)
+                continue;
+            if (item->Caption == "-") {
+                into.addSeparator();
+            } else if (!item->items().empty()) {
+                QMenu* sub = into.addMenu(menuText(item->Caption));
+                sub->setEnabled(item->Enabled != False);
+                self(self, *sub, *item);
+            } else {
+                QAction* a = into.addAction(menuText(item->Caption));
+                a->setEnabled(item->Enabled != False);
+                if (item->Checked != False) {
+                    a->setCheckable(true);
+                    a->setChecked(true);
+                }
+                items[a] = item;
+            }
+        }
+    };
+    QMenu menu(this);
+    build(build, menu, root);
+    QAction* chosen = menu.exec(QCursor::pos());
+    // The chosen item's Click runs before PopupMenu returns; a dismissed
+    // menu runs nothing.
+    if (chosen && items.count(chosen))
+        events::Click(*items[chosen]);
+}
+
+void FormWindow::close()
+{
+    closed_ = true;
+    for (auto& [timer, qtimer] : timers_)
+        qtimer->stop();
+    if (faceDC_)
+        unregisterDC(faceDC_);
+    faceDC_ = 0;
+    if (shapeRegion_)
+        backend::deleteObject(shapeRegion_);
+    shapeRegion_ = 0;
+    hide();
+    deleteLater();
+}
+
+void FormWindow::setTopMost(bool on)
+{
+    if (closed_)
+        return;
+    topMost_ = on;
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        return;
+    }
+    // On the native window, so the X window stays mapped and keeps its id.
+    windowHandle()->setFlag(Qt::WindowStaysOnTopHint, on);
+    if (on && !windowManagerRunning())
+        QWidget::raise();   // with nobody to honour the hint, stack it ourselves
+}
+
+void FormWindow::setShape(HRGN region)
+{
+    if (shapeRegion_ && shapeRegion_ != region)
+        backend::deleteObject(shapeRegion_);
+    shapeRegion_ = regionFor(region) ? region : 0;
+    applyMask();
+    update();
+}
+
+void FormWindow::applyMask()
+{
+    if (!testAttribute(Qt::WA_WState_Created))
+        return;   // applied when the window is first shown
+    const QRegion* r = shapeRegion_ ? regionFor(shapeRegion_) : nullptr;
+    windowHandle()->setMask(r ? *r : QRegion());
+}
+
+bool FormWindow::activate()
+{
+    if (closed_)
+        return false;
+    QWidget::raise();
+    activateWindow();
+    return true;
+}
+
+void FormWindow::moveWithMouse()
+{
+    if (closed_ || QGuiApplication::mouseButtons() == Qt::NoButton)
+        return;
+    MoveLoop(*this, pressOffset_).run();
+}
+
+void FormWindow::mousePressEvent(QMouseEvent* e)
+{
+    if (closed_)
+        return;
+    pressOffset_ = e->position().toPoint();
+    const QPointF at = e->position();
+    events::MouseDown(form_, buttonCode(e->button()), shiftCode(e->modifiers()),
+                      static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+}
+
+void FormWindow::mouseMoveEvent(QMouseEvent* e)
+{
+    if (closed_)
+        return;
+    const QPointF at = e->position();
+    events::MouseMove(form_, buttonsCode(e->buttons()), shiftCode(e->modifiers()),
+                      static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+}
+
+void FormWindow::closeEvent(QCloseEvent* e)
+{
+    e->ignore();   // the form decides, through its Unload event
+    if (!closed_)
+        events::Close(form_);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* e)
+{
+    for (auto& [control, button] : buttons_) {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (button && ((enter && control->Default) || (e->key() == Qt::Key_Escape && control->Cancel))) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
+} // namespace platform::qt
+
+namespace platform::backend {
+
+std::unique_ptr<FormPeer> createFormPeer(Form& form, HWND hWnd)
+{
+    return std::make_unique<qt::FormWindow>(form, hWnd);
+}
+
+} // namespace platform::backend

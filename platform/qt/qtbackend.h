@@ -1,0 +1,35 @@
+// Shared pieces of the Qt backend.
+#pragma once
+
+#include "../picture.h"
+#include "../types.h"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QRegion>
+
+namespace platform::qt {
+
+inline QColor toQColor(OLE_COLOR c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+// Pictures and icons loaded from the embedded assets.
+QIcon iconFor(HICON icon);
+QImage imageFor(const Picture& picture);      // the picture at its own size
+QImage imageForRatio(const Picture& picture, qreal devicePixelRatio);   // sharpest variant for a screen
+
+// Fonts: the form's font names mapped to the fonts built into the program.
+QFont fontFor(const Font& font);
+
+// Device contexts on persistent images, and regions.
+HDC registerDC(const QImage* image);
+void unregisterDC(HDC hdc);
+const QRegion* regionFor(HRGN region);
+bool takeRegion(HRGN region, QRegion& out);   // removes it from the table
+
+// The X11 connection, when running on xcb; null elsewhere.
+bool onX11();
+bool windowManagerRunning();
+
+} // namespace platform::qt

@@ -1,0 +1,183 @@
+// Pictures, icons and fonts from the assets built into the program.
+#include "../assets.h"
+#include "../backend.h"
+#include "../handles.h"
+#include "qtbackend.h"
+
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QPixmap>
+
+#include <map>
+
+namespace platform::qt {
+
+namespace {
+
+struct LoadedPicture {
+    QIcon icon;        // for icons
+    QImage image;      // for bitmaps: the picture at its own size
+};
+
+HandleTable<LoadedPicture>& pictures()
+{
+    static HandleTable<LoadedPicture> table(0x00020010);
+    return table;
+}
+
+std::map<std::string, Picture>& byName()
+{
+    static std::map<std::string, Picture> cache;
+    return cache;
+}
+
+QByteArray assetBytes(std::string_view name)
+{
+    const auto bytes = FindAsset(name);
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+QList<QImage> readAll(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QList<QImage> images;
+    for (QImage img = reader.read(); !img.isNull(); img = reader.read()) {
+        images.append(img);
+        if (!reader.jumpToNextImage())
+            break;
+    }
+    return images;
+}
+
+// The ratio variants of a bitmap are stored beside it as name@2x.png.
+std::string variantName(const std::string& name, int ratio)
+{
+    const auto dot = name.rfind('.');
+    return name.substr(0, dot) + "@" + std::to_string(ratio) + "x.png";
+}
+
+std::map<std::pair<std::uint32_t, int>, QImage>& variants()
+{
+    static std::map<std::pair<std::uint32_t, int>, QImage> cache;
+    return cache;
+}
+
+std::map<std::uint32_t, std::string>& namesOf()
+{
+    static std::map<std::uint32_t, std::string> names;
+    return names;
+}
+
+} // namespace
+
+QIcon iconFor(HICON icon)
+{
+    LoadedPicture* p = pictures().find(icon);
+    return p ? p->icon : QIcon();
+}
+
+QImage imageFor(const Picture& picture)
+{
+    LoadedPicture* p = pictures().find(picture.Handle);
+    if (!p)
+        return {};
+    if (picture.Type == PictureType::Icon)
+        return p->icon.pixmap(picture.Width, picture.Height).toImage();
+    return p->image;
+}
+
+QImage imageForRatio(const Picture& picture, qreal ratio)
+{
+    const int whole = ratio > 2.0 ? 3 : ratio > 1.0 ? 2 : 1;
+    if (whole == 1 || picture.Type != PictureType::Bitmap)
+        return imageFor(picture);
+    auto key = std::make_pair(picture.Handle, whole);
+    auto it = variants().find(key);
+    if (it == variants().end()) {
+        QImage img = QImage::fromData(assetBytes(variantName(namesOf()[picture.Handle], whole)));
+        if (!img.isNull())
+            img.setDevicePixelRatio(whole);
+        it = variants().emplace(key, img).first;
+    }
+    return it->second.isNull() ? imageFor(picture) : it->second;
+}
+
+QFont fontFor(const Font& font)
+{
+    static const bool loaded = [] {
+        for (const Asset& a : Assets()) {
+            const std::string_view name = a.name;
+            if (name.ends_with(".ttf") || name.ends_with(".otf"))
+                QFontDatabase::addApplicationFontFromData(
+                    QByteArray::fromRawData(reinterpret_cast<const char*>(a.data), static_cast<qsizetype>(a.size)));
+        }
+        return true;
+    }();
+    (void)loaded;
+
+    // The faces the forms ask for are not free; each maps to a built-in
+    // face of the same character.
+    QFont f;
+    int weight = font.Weight;
+    double stretch = 100;
+    if (font.Name == "Haettenschweiler") {
+        f.setFamily("Liberation Sans Narrow");
+        weight = 700;
+        stretch = 82;   // narrower still, to keep the heavy condensed look
+    } else if (font.Name == "Comic Sans MS") {
+        f.setFamily("Comic Neue");
+    } else {
+        f.setFamily("Tahoma");
+    }
+    f.setPixelSize(static_cast<int>(font.Size * 96.0 / 72.0 + 0.5));
+    f.setWeight(static_cast<QFont::Weight>(std::clamp(font.Bold ? 700 : weight, 100, 900)));
+    f.setItalic(font.Italic);
+    f.setStretch(static_cast<int>(stretch));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+} // namespace platform::qt
+
+namespace platform::backend {
+
+Picture loadPicture(const std::string& name)
+{
+    using namespace platform::qt;
+    if (auto it = byName().find(name); it != byName().end())
+        return it->second;
+
+    Picture picture;
+    const QByteArray bytes = assetBytes(name);
+    if (bytes.isEmpty())
+        return picture;
+    LoadedPicture loaded;
+    if (name.ends_with(".ico")) {
+        const QList<QImage> images = readAll(bytes);
+        if (images.isEmpty())
+            return picture;
+        for (const QImage& img : images)
+            loaded.icon.addPixmap(QPixmap::fromImage(img));
+        picture.Type = PictureType::Icon;
+        picture.Width = images.front().width();
+        picture.Height = images.front().height();
+    } else {
+        loaded.image = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
+        if (loaded.image.isNull())
+            return picture;
+        picture.Type = PictureType::Bitmap;
+        picture.Width = loaded.image.width();
+        picture.Height = loaded.image.height();
+    }
+    picture.Handle = pictures().add(std::move(loaded));
+    namesOf()[picture.Handle] = name;
+    byName()[name] = picture;
+    return picture;
+}
+
+} // namespace platform::backend
