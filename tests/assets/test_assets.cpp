@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -330,6 +331,11 @@ struct IconExpectation {
     const char* file;
     std::vector<std::array<int, 3>> images;   // width, height, bits per pixel
 };
+
+void PrintTo(const IconExpectation& e, std::ostream* os)
+{
+    *os << e.file;
+}
 
 class IconFile : public ::testing::TestWithParam<IconExpectation> {};
 

@@ -1,11 +1,13 @@
 #include "pictures.h"
 
 #include "dial.h"
+#include "icons.h"
 #include "raster.h"
 
 #include <QImage>
 
 #include <stdexcept>
+#include <string>
 
 namespace assetgen {
 
@@ -24,6 +26,10 @@ void writeAll(const std::filesystem::path& dir)
     writeFile((dir / "dial.gif").string(), encodeGif(dialIndexed(), kDialTransparent));
     savePng(renderDial(2), dir / "dial@2x.png");
     savePng(renderDial(3), dir / "dial@3x.png");
+    writeFile((dir / "bell.ico").string(), bellIco());
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        savePng(renderBell(size), dir / ("bell-" + std::to_string(size) + ".png"));
+    writeFile((dir / "stopwatch.ico").string(), stopwatchIco());
 }
 
 } // namespace assetgen
