@@ -62,5 +62,7 @@ struct NotifyIcon {
     std::string tip;                  // UTF-8, up to the first NUL
 };
 BOOL notifyIcon(UINT message, const NotifyIcon& data);
+// A window that goes takes its icons with it: none is left behind dead.
+void removeIconsOf(HWND hWnd);
 
 } // namespace platform::backend

@@ -61,6 +61,7 @@ void Form::destroyWindow()
 {
     if (!peer_)
         return;
+    backend::removeIconsOf(hWnd_);
     peer_->close();
     (void)peer_.release();   // the peer deletes itself
     windows().remove(hWnd_);

@@ -1,14 +1,56 @@
-// Seams for tests: fixing the time, resetting the ended state, and looking
-// into the platform's handle tables.
+// Seams for tests: starting the run time without its message loop, fixing
+// the time, choosing from menus, looking at what a window shows, and into
+// the platform's handle tables.
 #pragma once
 
 #include "clock.h"
+#include "controls.h"
+#include "form.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace platform::testing {
 
+// Creates the application once; later calls do nothing.
+void StartRunTime(int argc, char** argv);
+void ProcessEvents(int milliseconds = 0);
+
 void ResetEnded();
 std::size_t LiveRegions();
+
+// While set, PopupMenu opens nothing on screen and asks this instead which
+// item the user chose; nullptr dismisses the menu.
+using MenuChooser = std::function<Menu*(Menu& menu)>;
+void SetMenuChooser(MenuChooser chooser);
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;     // row by row
+    std::uint32_t at(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
+};
+// The window's client area as it is drawn now, at one pixel per unit.
+Pixels Render(Form& form);
+
+// What the window shows of itself: its shape, as rectangles; empty for the
+// whole window.
+struct Rect { int left, top, right, bottom; bool operator==(const Rect&) const = default; };
+std::vector<Rect> WindowShape(Form& form);
+std::vector<Rect> RegionRects(HRGN region);
+
+// Makes a picture from pixels that forms can name in their design, as if
+// it were built into the program.
+void AddPicture(const std::string& name, const Pixels& pixels);
+
+// Lets every default instance go, as the end of a run does, and makes the
+// program runnable again.
+void ResetForms();
+
+bool IsTopMost(Form& form);
+int PointerState(Form& form);            // 0 arrow, otherwise the HICON shown
+std::size_t TrayIcons();
 
 } // namespace platform::testing

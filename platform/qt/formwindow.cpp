@@ -2,6 +2,7 @@
 
 #include "../events.h"
 #include "qtbackend.h"
+#include "../testing.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -15,6 +16,10 @@
 #include <QWindow>
 
 #include <cmath>
+
+namespace platform::testing {
+std::function<Menu*(Menu&)>& CurrentMenuChooser();
+}
 
 namespace platform::qt {
 
@@ -415,7 +420,8 @@ void FormWindow::setCaption(const std::string& caption)
 
 void FormWindow::setPointer(Integer mousePointer, const Picture& mouseIcon)
 {
-    if (mousePointer == PointerCustom && mouseIcon.Type == PictureType::Icon) {
+    pointerIcon_ = mousePointer == PointerCustom && mouseIcon.Type == PictureType::Icon ? mouseIcon.Handle : 0;
+    if (pointerIcon_) {
         const QIcon icon = iconFor(mouseIcon.Handle);
         const QPixmap pixmap = icon.pixmap(QSize(32, 32));
         setCursor(QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2));
@@ -473,6 +479,11 @@ void FormWindow::popupMenu(Menu& root)
             }
         }
     };
+    if (auto& choose = testing::CurrentMenuChooser()) {
+        if (Menu* item = choose(root))
+            events::Click(*item);
+        return;
+    }
     QMenu menu(this);
     build(build, menu, root);
     QAction* chosen = menu.exec(QCursor::pos());
@@ -569,6 +580,19 @@ void FormWindow::closeEvent(QCloseEvent* e)
     e->ignore();   // the form decides, through its Unload event
     if (!closed_)
         events::Close(form_);
+}
+
+void FormWindow::changeEvent(QEvent* e)
+{
+    // The window manager may minimise or restore the window; the form's
+    // WindowState follows, so setting it back is never a no-op.
+    if (e->type() == QEvent::WindowStateChange && !closed_) {
+        const Qt::WindowStates s = QWidget::windowState();
+        form_.WindowState.store(s & Qt::WindowMinimized   ? WindowMinimized
+                                : s & Qt::WindowMaximized ? WindowMaximized
+                                                          : WindowNormal);
+    }
+    QWidget::changeEvent(e);
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* e)

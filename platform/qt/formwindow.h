@@ -39,6 +39,9 @@ public:
     void moveWithMouse() override;
 
     HWND handle() const { return hWnd_; }
+    HRGN shapeRegion() const { return shapeRegion_; }
+    bool topMost() const { return topMost_; }
+    HICON pointerIcon() const { return pointerIcon_; }
     const QImage& faceImage() const { return face_; }
 
 protected:
@@ -47,6 +50,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QRectF pixelRect(Single left, Single top, Single width, Single height) const;
@@ -69,6 +73,7 @@ private:
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
     bool closed_ = false;
     HRGN shapeRegion_ = 0;
+    HICON pointerIcon_ = 0;
     QPoint pressOffset_;              // where in the window the last press was
 };
 

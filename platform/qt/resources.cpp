@@ -1,5 +1,6 @@
 // Pictures, icons and fonts from the assets built into the program.
 #include "../assets.h"
+#include "../testing.h"
 #include "../backend.h"
 #include "../handles.h"
 #include "qtbackend.h"
@@ -181,3 +182,20 @@ Picture loadPicture(const std::string& name)
 }
 
 } // namespace platform::backend
+
+namespace platform::testing {
+
+void AddPicture(const std::string& name, const Pixels& pixels)
+{
+    using namespace platform::qt;
+    QImage img(pixels.width, pixels.height, QImage::Format_ARGB32);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            img.setPixel(x, y, pixels.at(x, y));
+    Picture picture{PictureType::Bitmap, 0, pixels.width, pixels.height};
+    picture.Handle = pictures().add(LoadedPicture{QIcon(), img});
+    namesOf()[picture.Handle] = name;
+    byName()[name] = picture;
+}
+
+} // namespace platform::testing

@@ -122,4 +122,13 @@ BOOL notifyIcon(UINT message, const NotifyIcon& data)
     }
 }
 
+void removeIconsOf(HWND hWnd)
+{
+    std::erase_if(entries(), [hWnd](const auto& entry) { return entry.first.first == hWnd; });
+}
+
 } // namespace platform::backend
+
+namespace platform::testing {
+std::size_t TrayIcons() { return backend::entries().size(); }
+}

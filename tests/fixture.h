@@ -1,0 +1,29 @@
+// A clean run time for each test: forms unloaded, clock free, nothing
+// recorded, menus opened for real unless a test chooses for the user.
+#pragma once
+
+#include "platform/calllog.h"
+#include "platform/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+class RunTimeTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        platform::testing::SetMenuChooser({});
+        platform::testing::ResetForms();
+        platform::testing::FixClock(std::nullopt);
+        platform::CallLog::stop();
+        platform::CallLog::clear();
+    }
+
+    static void At(int h, int m, int s) { platform::testing::FixClock(platform::Date{2026, 12, 22, h, m, s}); }
+};
+
+// Colours of a rendered pixel, 0xAARRGGBB.
+inline int Red(std::uint32_t p) { return p >> 16 & 0xFF; }
+inline int Green(std::uint32_t p) { return p >> 8 & 0xFF; }
+inline int Blue(std::uint32_t p) { return p & 0xFF; }
