@@ -1,0 +1,291 @@
+"""A small X session for testing the real program: an Xvfb server, a window
+manager and a tray host when asked for, the clock started in it, and ways to
+find its windows, read their properties, shapes and pixels, and drive the
+mouse and keyboard."""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, display as xdisplay
+from Xlib.ext import shape as xshape
+from Xlib.error import BadWindow, XError
+
+MIRVALE = os.environ.get("MIRVALE", "mirvale")
+
+
+def wait_for(predicate, timeout=5.0, step=0.05):
+    """Polls until predicate() is truthy and returns its value, or None."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(step)
+
+
+class XSession:
+    """Xvfb on a display of its own, with openbox and trayer when asked."""
+
+    def __init__(self, wm=True, tray=False, size="800x600x24", extra_env=None):
+        self.want_wm, self.want_tray, self.size = wm, tray, size
+        self.extra_env = extra_env or {}
+        self.procs = {}
+        self.clocks = []
+        self.logs = []
+        self.logdir = tempfile.mkdtemp(prefix="mirvale-x11-")
+
+    # -- the session ------------------------------------------------------
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        read_fd, write_fd = os.pipe()
+        self.procs["xvfb"] = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.size, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self._log("xvfb"))
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as f:
+            while not number.endswith(b"\n"):
+                chunk = f.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", **self.extra_env)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)   # the tray docks over XEmbed
+        self.env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="xdg-"))
+        self.d = xdisplay.Display(self.name)
+        self.root = self.d.screen().root
+        if self.want_wm:
+            self.start_wm()
+        if self.want_tray:
+            self.start_tray()
+
+    def stop(self):
+        for clock in self.clocks:
+            clock.kill()
+        for name in ("tray", "wm", "xvfb"):
+            proc = self.procs.pop(name, None)
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(3)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        for f in self.logs:
+            f.close()
+        self.logs = []
+        if getattr(self, "d", None):
+            try:
+                self.d.close()
+            except Exception:
+                pass
+            self.d = None
+
+    def _log(self, name):
+        f = open(os.path.join(self.logdir, name + ".log"), "ab")
+        self.logs.append(f)
+        return f
+
+    def read_log(self, name):
+        with open(os.path.join(self.logdir, name + ".log"), "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def start_wm(self):
+        self.procs["wm"] = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                            stdout=self._log("wm"), stderr=subprocess.STDOUT)
+        ok = wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 10)
+        assert ok, "openbox did not start"
+
+    def start_tray(self):
+        self.procs["tray"] = subprocess.Popen(
+            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+             "--height", "24", "--SetDockType", "true", "--transparent", "false", "--tint", "0x808080"],
+            env=self.env, stdout=self._log("tray"), stderr=subprocess.STDOUT)
+        ok = wait_for(lambda: self.selection_owner("_NET_SYSTEM_TRAY_S0"), 10)
+        assert ok, "trayer did not start"
+
+    def kill_tray(self):
+        proc = self.procs.pop("tray", None)
+        if proc:
+            proc.kill()
+            proc.wait()
+        wait_for(lambda: not self.selection_owner("_NET_SYSTEM_TRAY_S0"), 5)
+
+    # -- X queries --------------------------------------------------------
+    def atom(self, name):
+        return self.d.intern_atom(name)
+
+    def atom_name(self, atom):
+        return self.d.get_atom_name(atom)
+
+    def selection_owner(self, name):
+        owner = self.d.get_selection_owner(self.atom(name))
+        return owner if owner and owner != X.NONE and owner.id else None
+
+    def root_property(self, name):
+        return self.property(self.root, name)
+
+    def property(self, window, name, type_=X.AnyPropertyType):
+        try:
+            reply = window.get_full_property(self.atom(name), type_)
+        except (BadWindow, XError):
+            return None
+        return reply.value if reply else None
+
+    def wm_state(self, window):
+        atoms = self.property(window, "_NET_WM_STATE") or []
+        return {self.atom_name(a) for a in atoms}
+
+    def windows(self, window=None):
+        """Every window below window (the root by default), depth first."""
+        window = window or self.root
+        try:
+            children = window.query_tree().children
+        except (BadWindow, XError):
+            return []
+        out = []
+        for child in children:
+            out.append(child)
+            out.extend(self.windows(child))
+        return out
+
+    def title(self, window):
+        try:
+            name = self.property(window, "_NET_WM_NAME") or window.get_wm_name()
+        except (BadWindow, XError):
+            return None
+        return name.decode() if isinstance(name, bytes) else name
+
+    def pid_of(self, window):
+        value = self.property(window, "_NET_WM_PID")
+        return value[0] if value is not None and len(value) else None
+
+    def find(self, title, pid=None, mapped=True):
+        for w in self.windows():
+            try:
+                if self.title(w) != title:
+                    continue
+                if pid is not None and self.pid_of(w) != pid:
+                    continue
+                if mapped and w.get_attributes().map_state != X.IsViewable:
+                    continue
+                return w
+            except (BadWindow, XError):
+                continue
+        return None
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window on the screen."""
+        g = window.get_geometry()
+        at = window.translate_coords(self.root, 0, 0)
+        return (-at.x, -at.y, g.width, g.height)
+
+    def shape(self, window):
+        """The bounding shape's rectangles, in window coordinates."""
+        reply = window.shape_get_rectangles(xshape.SK.Bounding)
+        return [(r.x, r.y, r.width, r.height) for r in reply.rectangles]
+
+    def input_shape(self, window):
+        reply = window.shape_get_rectangles(xshape.SK.Input)
+        return [(r.x, r.y, r.width, r.height) for r in reply.rectangles]
+
+    def pixels(self, x, y, w, h):
+        """The screen's pixels as rows of (r, g, b)."""
+        image = self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data
+        rows = []
+        for j in range(h):
+            row = []
+            for i in range(w):
+                b, g, r = data[(j * w + i) * 4: (j * w + i) * 4 + 3]
+                row.append((r, g, b))
+            rows.append(row)
+        return rows
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.name, "-window", "root", path], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def active_window(self):
+        value = self.root_property("_NET_ACTIVE_WINDOW")
+        return value[0] if value is not None and len(value) else None
+
+    def stacking(self):
+        return list(self.root_property("_NET_CLIENT_LIST_STACKING") or [])
+
+    def client_of(self, window):
+        """The window manager's client window that holds window (itself when unmanaged)."""
+        return window
+
+    # -- input ------------------------------------------------------------
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def move_mouse(self, x, y):
+        self.xdotool("mousemove", "--sync", x, y)
+
+    def click(self, x, y, button=1, repeat=1):
+        self.move_mouse(x, y)
+        self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", 60, *keys)
+
+    # -- the clock --------------------------------------------------------
+    def start_clock(self, *args, env=None, wait=True, prefix=()):
+        clock = Clock(self, list(prefix) + [MIRVALE, *args], dict(self.env, **(env or {})))
+        self.clocks.append(clock)
+        if wait:
+            assert clock.wait_window(), "the clock's window did not appear"
+        return clock
+
+
+class Clock:
+    """The program under test, running in a session."""
+
+    def __init__(self, session, argv, env):
+        self.s = session
+        self.log = session._log("clock")
+        self.proc = subprocess.Popen(argv, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = None
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def wait_window(self, timeout=10):
+        self.window = wait_for(lambda: self.s.find("Form1", pid=None), timeout)
+        return self.window
+
+    def geometry(self):
+        return self.s.geometry(self.window)
+
+    def centre(self):
+        x, y, w, h = self.geometry()
+        return x + 70, y + 70
+
+    def signal(self, sig=signal.SIGTERM):
+        self.proc.send_signal(sig)
+
+    def wait(self, timeout=5):
+        return self.proc.wait(timeout)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
