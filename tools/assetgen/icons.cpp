@@ -243,6 +243,45 @@ void drawStopwatch(QPainter& p, double line)
     p.drawEllipse(centre, 1.3, 1.3);
 }
 
+// The small round clock of the About box: the blue ring, the grey face,
+// and the hands at ten past ten.
+void drawClockFace(QPainter& p, double line)
+{
+    const QPointF c(16, 16);
+    p.setPen(outlinePen(line));
+    QRadialGradient ring(QPointF(11, 10), 22, QPointF(9, 8));
+    ring.setColorAt(0.0, QColor(190, 196, 250));
+    ring.setColorAt(0.3, QColor(41, 49, 198));
+    ring.setColorAt(1.0, QColor(20, 24, 112));
+    p.setBrush(ring);
+    p.drawEllipse(c, 15.0, 15.0);
+    p.setPen(outlinePen(0.8, QColor(99, 49, 41)));
+    p.setBrush(QColor(239, 239, 239));
+    p.drawEllipse(c, 11.0, 11.0);
+    // Small grey balls at the quarters.
+    p.setPen(Qt::NoPen);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const double a = quarter * std::numbers::pi / 2;
+        const QPointF at = c + QPointF(std::sin(a), -std::cos(a)) * 8.6;
+        QRadialGradient ball(at - QPointF(0.4, 0.4), 1.5);
+        ball.setColorAt(0.0, Qt::white);
+        ball.setColorAt(1.0, QColor(112, 112, 112));
+        p.setBrush(ball);
+        p.drawEllipse(at, 1.3, 1.3);
+    }
+    auto hand = [&](double degrees, double length, double width, QColor colour) {
+        const double a = degrees * std::numbers::pi / 180;
+        p.setPen(outlinePen(width, colour));
+        p.drawLine(c, c + QPointF(std::sin(a), -std::cos(a)) * length);
+    };
+    hand(305, 5.5, 1.8, QColor(64, 0, 0));
+    hand(60, 8.5, 1.3, Qt::black);
+    hand(200, 9.0, 0.7, QColor(255, 0, 0));
+    p.setPen(outlinePen(0.5));
+    p.setBrush(QColor(255, 192, 192));
+    p.drawEllipse(c, 1.4, 1.4);
+}
+
 } // namespace
 
 QImage renderBell(int size)
@@ -264,7 +303,13 @@ Bytes stopwatchIco()
 
 Bytes aboutIco()
 {
-    return {};
+    const QImage face = renderSupersampled(32, 32, 8, [](QPainter& p) { drawClockFace(p, 1.0); });
+    // Black first: the colour bitmap uses index 0 under transparent pixels.
+    std::vector<Rgb> palette{{0, 0, 0}};
+    for (Rgb c : medianCut(face, 255))
+        if (!(c == Rgb{0, 0, 0}))
+            palette.push_back(c);
+    return encodeIco({toIcon(face, palette, 8)});
 }
 
 } // namespace assetgen

@@ -1,5 +1,6 @@
 #include "pictures.h"
 
+#include "about.h"
 #include "dial.h"
 #include "icons.h"
 #include "raster.h"
@@ -30,6 +31,9 @@ void writeAll(const std::filesystem::path& dir)
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         savePng(renderBell(size), dir / ("bell-" + std::to_string(size) + ".png"));
     writeFile((dir / "stopwatch.ico").string(), stopwatchIco());
+    writeFile((dir / "about-clock.gif").string(), encodeGif(aboutClock(), kAboutClockTransparent));
+    writeFile((dir / "dedication.bmp").string(), encodeBmp8(dedication()));
+    writeFile((dir / "about.ico").string(), aboutIco());
 }
 
 } // namespace assetgen
