@@ -6,6 +6,7 @@
 #include <QRadialGradient>
 #include <QLinearGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
