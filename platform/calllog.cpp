@@ -4,6 +4,7 @@ namespace platform {
 
 namespace {
 bool on = false;
+std::function<void(const Call&)> watcher;
 std::vector<Call>& log()
 {
     static std::vector<Call> calls;
@@ -26,10 +27,15 @@ std::vector<Call> CallLog::named(const std::string& name)
     return out;
 }
 
+void CallLog::watch(std::function<void(const Call&)> w) { watcher = std::move(w); }
+
 void CallLog::add(Call call)
 {
-    if (on)
-        log().push_back(std::move(call));
+    if (!on)
+        return;
+    if (watcher)
+        watcher(call);
+    log().push_back(std::move(call));
 }
 
 void CallLog::setLastResult(std::int64_t result)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,10 @@ public:
     static const std::vector<Call>& calls();
     static std::vector<Call> named(const std::string& name);
     static void clear();
+
+    // Runs on every call as it is made, before the backend carries it out,
+    // so a test can look at the state the call finds.
+    static void watch(std::function<void(const Call&)> watcher);
 
     static void add(Call call);                // used by the call wrappers
     static void setLastResult(std::int64_t result);

@@ -16,6 +16,7 @@ protected:
         platform::testing::SetMenuChooser({});
         platform::testing::ResetForms();
         platform::testing::FixClock(std::nullopt);
+        platform::CallLog::watch({});
         platform::CallLog::stop();
         platform::CallLog::clear();
     }

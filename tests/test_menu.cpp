@@ -1,1 +1,147 @@
-// Menu and mouse tests.
+// The clock menu, its options and Exit, and what each mouse button does
+// on the dial and its labels.
+#include "fixture.h"
+
+#include "forms/frmMain.h"
+#include "forms/frmMenu.h"
+#include "platform/events.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> Captions(const Menu& menu)
+{
+    std::vector<std::string> out;
+    for (const Menu* item : menu.items())
+        out.push_back(item->Caption);
+    return out;
+}
+
+TEST_F(RunTimeTest, TheMenuHasItsItemsInOrderWithBothOptionsOn)
+{
+    MenuForm& menu = *frmMenu;
+    EXPECT_EQ(Captions(menu.mnuClockMenu),
+              (std::vector<std::string>{"&Option", "&About Velkor Clock...", "-", "E&xit"}));
+    EXPECT_EQ(Captions(menu.mnuOption), (std::vector<std::string>{"&Display second Hand", "&Always remain at Top"}));
+    EXPECT_EQ(menu.mnuSecondHand.Checked, True);
+    EXPECT_EQ(menu.mnuSetTop.Checked, True);
+    EXPECT_EQ(menu.Visible(), False) << "the menu's form is never shown";
+}
+
+// Where a press lands: on the dial itself or on either label.
+struct Press {
+    const char* where;
+    int x, y;
+};
+const Press Places[] = {{"dial", 70, 110}, {"Label1", 50, 50}, {"Label2", 64, 92}};
+
+TEST_F(RunTimeTest, TheRightButtonOpensTheMenuAnywhereOnTheClock)
+{
+    MainForm& form = *frmMain;
+    for (const Press& p : Places) {
+        SCOPED_TRACE(p.where);
+        std::vector<Menu*> shown;
+        platform::testing::SetMenuChooser([&](Menu& m) {
+            shown.push_back(&m);
+            return nullptr;   // dismissed
+        });
+        CallLog::start();
+        events::MouseDown(form, RightButton, 0, p.x, p.y);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], &frmMenu->mnuClockMenu);
+        EXPECT_TRUE(CallLog::calls().empty()) << "no drag, nothing brought forward";
+        EXPECT_EQ(platform::testing::PointerState(form), 0) << "still the arrow";
+    }
+}
+
+TEST_F(RunTimeTest, AnyOtherButtonMovesTheClockWithTheStopwatchPointer)
+{
+    MainForm& form = *frmMain;
+    const HICON stopwatch = frmMenu->Icon.Handle, bell = form.Icon.Handle;
+    ASSERT_NE(stopwatch, 0u);
+    ASSERT_NE(bell, 0u);
+    for (const Press& p : Places) {
+        for (Integer button : {LeftButton, MiddleButton, Integer(8)}) {
+            SCOPED_TRACE(std::string(p.where) + " button " + std::to_string(button));
+            int pointerDuringMove = -1;
+            CallLog::watch([&](const Call& c) {
+                if (c.name == "SendMessageA")
+                    pointerDuringMove = platform::testing::PointerState(form);
+            });
+            CallLog::start();
+            events::MouseDown(form, button, 1 /* Shift makes no difference */, p.x, p.y);
+            const auto& calls = CallLog::calls();
+            ASSERT_EQ(calls.size(), 2u);
+            EXPECT_EQ(calls[0].name, "ReleaseCapture");
+            EXPECT_EQ(calls[1].name, "SendMessageA");
+            EXPECT_EQ(calls[1].args, (std::vector<std::int64_t>{form.hWnd(), 0xA1, 2, 0}));
+            EXPECT_EQ(pointerDuringMove, static_cast<int>(stopwatch));
+            EXPECT_EQ(platform::testing::PointerState(form), static_cast<int>(bell)) << "the bell after the move";
+        }
+    }
+}
+
+TEST_F(RunTimeTest, HidingTheSecondHandAndShowingItAgainShowsTheCurrentSecond)
+{
+    At(3, 0, 10);
+    MainForm& form = *frmMain;
+    MenuForm& menu = *frmMenu;
+    menu.mnuSecondHand.Click();
+    EXPECT_EQ(menu.mnuSecondHand.Checked, False);
+    EXPECT_EQ(form.lnSecond.Visible, False);
+    At(3, 0, 40);
+    form.Timer1.OnTimer();   // hidden, but still placed
+    menu.mnuSecondHand.Click();
+    EXPECT_EQ(menu.mnuSecondHand.Checked, True);
+    EXPECT_EQ(form.lnSecond.Visible, True);
+    EXPECT_NEAR(form.lnSecond.X2, 70 + 40 * std::cos((6 * 40 - 90) * 3.14 / 180), 1e-4);
+}
+
+TEST_F(RunTimeTest, AlwaysOnTopSwitchesTheBandAtOnceAndEveryTickReappliesIt)
+{
+    MainForm& form = *frmMain;
+    MenuForm& menu = *frmMenu;
+    struct Step { Integer checkedAfter; std::int64_t band; };
+    for (const Step& step : {Step{False, -2}, Step{True, -1}, Step{False, -2}}) {
+        CallLog::start();
+        menu.mnuSetTop.Click();
+        ASSERT_EQ(CallLog::calls().size(), 1u);
+        EXPECT_EQ(CallLog::calls()[0].args, (std::vector<std::int64_t>{form.hWnd(), step.band, 0, 0, 0, 0, 3}));
+        EXPECT_EQ(menu.mnuSetTop.Checked, step.checkedAfter);
+        EXPECT_EQ(platform::testing::IsTopMost(form), step.band == -1);
+
+        CallLog::start();
+        form.Timer1.OnTimer();
+        form.Timer1.OnTimer();
+        const auto ticks = CallLog::named("SetWindowPos");
+        ASSERT_EQ(ticks.size(), 2u);
+        for (const auto& t : ticks)
+            EXPECT_EQ(t.args[1], step.band);
+    }
+}
+
+TEST_F(RunTimeTest, ChoosingFromThePoppedUpMenuRunsTheClickBeforeItReturns)
+{
+    MainForm& form = *frmMain;
+    platform::testing::SetMenuChooser([](Menu&) { return &frmMenu->mnuSecondHand; });
+    events::MouseDown(form, RightButton, 0, 70, 110);
+    EXPECT_EQ(form.lnSecond.Visible, False);   // already, when the press returned
+
+    platform::testing::SetMenuChooser([](Menu&) { return nullptr; });
+    events::MouseDown(form, RightButton, 0, 70, 110);
+    EXPECT_EQ(form.lnSecond.Visible, False) << "a dismissed menu changes nothing";
+    EXPECT_EQ(frmMenu->mnuSecondHand.Checked, False);
+}
+
+TEST_F(RunTimeTest, ExitEndsTheProgramAndTakesTheTrayIconAway)
+{
+    MainForm& form = *frmMain;
+    (void)form;
+    ASSERT_EQ(platform::testing::TrayIcons(), 1u);
+    frmMenu->mnuExit.Click();
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(platform::testing::TrayIcons(), 0u);
+}
+
+} // namespace
