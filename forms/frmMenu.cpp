@@ -1,5 +1,6 @@
 #include "frmMenu.h"
 
+#include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "platform/winapi.h"
 
@@ -57,8 +58,12 @@ void MenuForm::mnuSetTop_Click()
     }
 }
 
+// The hands stand still while the About dialog is open; its OK starts
+// the tick again.
 void MenuForm::mnuAbout_Click()
 {
+    frmMain->Timer1.Enabled = False;
+    frmAbout->Show();
 }
 
 void MenuForm::mnuExit_Click()

@@ -44,6 +44,8 @@ std::vector<Rect> RegionRects(HRGN region);
 // Makes a picture from pixels that forms can name in their design, as if
 // it were built into the program.
 void AddPicture(const std::string& name, const Pixels& pixels);
+// A picture's own pixels, at its own size; transparent ones have alpha 0.
+Pixels PicturePixels(const Picture& picture);
 
 // Lets every default instance go, as the end of a run does, and makes the
 // program runnable again.
@@ -52,5 +54,21 @@ void ResetForms();
 bool IsTopMost(Form& form);
 int PointerState(Form& form);            // 0 arrow, otherwise the HICON shown
 std::size_t TrayIcons();
+
+// Input as the user gives it to a form's window: a key pressed and
+// released where the keyboard focus is, a mouse click on a button, the
+// window manager's close box.
+enum class Key { Enter, Escape, Space, Tab };
+void PressKey(Form& form, Key key);
+void ClickButton(Form& form, CommandButton& button);
+void CloseBox(Form& form);
+CommandButton* FocusedButton(Form& form);    // nullptr when no button has the focus
+
+// The program's windows that are shown now.
+std::size_t ShownWindows();
+
+// The size a label's caption takes in its font, in pixels, on one line.
+struct TextSize { int width = 0, height = 0; };
+TextSize MeasureCaption(Form& form, const Label& label);
 
 } // namespace platform::testing

@@ -139,8 +139,6 @@ FormWindow::FormWindow(Form& form, HWND hWnd) : QWidget(nullptr, flagsFor(form.d
     pal.setColor(QPalette::Window, toQColor(form.BackColor));
     pal.setColor(QPalette::Button, toQColor(form.BackColor));
     setPalette(pal);
-    if (d.StartUpPosition == 0)
-        move(d.Left / TwipsPerPixel, d.Top / TwipsPerPixel);
 
     for (Control* c : form.controls()) {
         switch (c->kind()) {
@@ -179,6 +177,14 @@ FormWindow::FormWindow(Form& form, HWND hWnd) : QWidget(nullptr, flagsFor(form.d
 }
 
 FormWindow::~FormWindow() = default;
+
+QPushButton* FormWindow::buttonOf(const CommandButton& button) const
+{
+    for (const auto& [control, widget] : buttons_)
+        if (control == &button)
+            return widget;
+    return nullptr;
+}
 
 QRectF FormWindow::pixelRect(Single left, Single top, Single width, Single height) const
 {
@@ -252,9 +258,20 @@ void FormWindow::paintControl(QPainter& p, const Control& c) const
         const auto& l = static_cast<const Line&>(c);
         if (l.Visible == False)
             return;
-        // Coordinates name pixels; a pixel's centre is half a unit in.
-        p.setPen(QPen(toQColor(l.BorderColor), l.BorderWidth, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(l.X1 * k + 0.5, l.Y1 * k + 0.5), QPointF(l.X2 * k + 0.5, l.Y2 * k + 0.5));
+        // Coordinates name pixels; a pixel's centre is half a unit in. Inside
+        // solid (6) draws a line just as solid does.
+        QPointF from(l.X1 * k + 0.5, l.Y1 * k + 0.5), to(l.X2 * k + 0.5, l.Y2 * k + 0.5);
+        Qt::PenCapStyle cap = Qt::RoundCap;
+        if (l.BorderWidth % 2 == 0 && (from.y() == to.y() || from.x() == to.x())) {
+            // An even width has no middle pixel: a level line covers its own
+            // row and the rows under it, an upright one its column and those
+            // to its right, and it ends square, so it lies on whole pixels.
+            const QPointF shift = from.y() == to.y() ? QPointF(0, 0.5) : QPointF(0.5, 0);
+            from += shift, to += shift;
+            cap = Qt::SquareCap;
+        }
+        p.setPen(QPen(toQColor(l.BorderColor), l.BorderWidth, Qt::SolidLine, cap));
+        p.drawLine(from, to);
         break;
     }
     case Control::Kind::Shape: {
@@ -389,6 +406,13 @@ void FormWindow::show()
         if (!form_.design().ShowInTaskbar)
             markSkipTaskbar();
         applyMask();
+    }
+    const FormDesign& d = form_.design();
+    if (d.StartUpPosition == 0) {
+        // The design places the client area, not the window manager's frame
+        // around it: geometry set on the native window keeps the client
+        // where it is asked to be, whatever frame the manager adds.
+        setGeometry(QRect(QPoint(d.Left / TwipsPerPixel, d.Top / TwipsPerPixel), size()));
     }
     QWidget::show();
 }

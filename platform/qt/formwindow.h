@@ -43,6 +43,7 @@ public:
     bool topMost() const { return topMost_; }
     HICON pointerIcon() const { return pointerIcon_; }
     const QImage& faceImage() const { return face_; }
+    QPushButton* buttonOf(const CommandButton& button) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

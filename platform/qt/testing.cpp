@@ -7,6 +7,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
 
 namespace platform::testing {
 
@@ -67,6 +71,19 @@ Pixels Render(Form& form)
     return out;
 }
 
+Pixels PicturePixels(const Picture& picture)
+{
+    Pixels out;
+    const QImage img = qt::imageFor(picture).convertToFormat(QImage::Format_ARGB32);
+    out.width = img.width();
+    out.height = img.height();
+    out.argb.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.argb[static_cast<std::size_t>(y) * out.width + x] = img.pixel(x, y);
+    return out;
+}
+
 std::vector<Rect> RegionRects(HRGN region)
 {
     std::vector<Rect> out;
@@ -92,6 +109,79 @@ int PointerState(Form& form)
 {
     qt::FormWindow* w = windowOf(form);
     return w ? static_cast<int>(w->pointerIcon()) : 0;
+}
+
+void PressKey(Form& form, Key key)
+{
+    qt::FormWindow* w = windowOf(form);
+    if (!w)
+        return;
+    // Where the keyboard focus is in the window; keys it does not take go on
+    // to the window itself.
+    QWidget* target = w->focusWidget() ? w->focusWidget() : static_cast<QWidget*>(w);
+    const int code = key == Key::Enter    ? Qt::Key_Return
+                     : key == Key::Escape ? Qt::Key_Escape
+                     : key == Key::Space  ? Qt::Key_Space
+                                          : Qt::Key_Tab;
+    const QString text = key == Key::Enter ? "\r" : key == Key::Escape ? "\x1b" : key == Key::Space ? " " : "\t";
+    QPointer<QWidget> alive(target);
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (alive) {
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
+void ClickButton(Form& form, CommandButton& button)
+{
+    qt::FormWindow* w = windowOf(form);
+    QPointer<QPushButton> b = w ? w->buttonOf(button) : nullptr;
+    if (!b)
+        return;
+    const QPointF at = QRectF(b->rect()).center();
+    const QPointF global = b->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &press);
+    if (b) {
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(b, &release);
+    }
+}
+
+void CloseBox(Form& form)
+{
+    if (qt::FormWindow* w = windowOf(form))
+        static_cast<QWidget*>(w)->close();   // a close event, as the window manager's close box sends
+}
+
+CommandButton* FocusedButton(Form& form)
+{
+    qt::FormWindow* w = windowOf(form);
+    if (!w || !w->focusWidget())
+        return nullptr;
+    for (Control* c : form.controls())
+        if (c->kind() == Control::Kind::CommandButton) {
+            auto* button = static_cast<CommandButton*>(c);
+            if (w->buttonOf(*button) == w->focusWidget())
+                return button;
+        }
+    return nullptr;
+}
+
+std::size_t ShownWindows()
+{
+    std::size_t n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* fw = dynamic_cast<qt::FormWindow*>(w); fw && fw->isVisible())
+            ++n;
+    return n;
+}
+
+TextSize MeasureCaption(Form& form, const Label& label)
+{
+    const QFontMetrics fm(qt::fontFor(label.Font.Name.empty() ? form.Font : label.Font));
+    return {fm.horizontalAdvance(QString::fromStdString(label.Caption.get())), fm.height()};
 }
 
 } // namespace platform::testing
