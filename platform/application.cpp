@@ -1,11 +1,24 @@
 #include "application.h"
 
 #include "backend.h"
+#include "mirvale_version.h"
+
+#include <cstdio>
+#include <string_view>
 
 namespace platform {
 
 int Run(int argc, char** argv, DefaultInstanceBase& startup)
 {
+    // The program takes no command line and ignores what it is given, with
+    // one exception: --version answers before any window system is
+    // touched, so it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--version") {
+            std::printf("%s %s\n", ProductName, ProductVersion);
+            return 0;
+        }
+    }
     return backend::run(argc, argv, startup);
 }
 

@@ -49,6 +49,18 @@ void watchSignals(DefaultInstanceBase& startup)
     });
 }
 
+// Under Wayland the clock runs through XWayland: a Wayland client can
+// neither keep itself above other windows nor move itself, and the clock
+// does both. A platform the user chose, by QT_QPA_PLATFORM or -platform
+// (which wins over the environment), is left alone.
+void preferX11UnderWayland()
+{
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    if (wayland && !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 std::vector<std::unique_ptr<Form>>& unloaded()
 {
     static std::vector<std::unique_ptr<Form>> forms;
@@ -59,6 +71,7 @@ std::vector<std::unique_ptr<Form>>& unloaded()
 
 int run(int argc, char** argv, DefaultInstanceBase& startup)
 {
+    preferX11UnderWayland();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
     watchSignals(startup);
