@@ -3,14 +3,22 @@
 // activity sent to the window as the record's callback message.
 #include "../backend.h"
 #include "../events.h"
+#include "formwindow.h"
 #include "qtbackend.h"
 
-#include <QPointer>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace platform::backend {
 
@@ -21,16 +29,83 @@ struct TrayEntry {
     std::unique_ptr<QSystemTrayIcon> icon;
 };
 
-std::map<std::pair<HWND, UINT>, TrayEntry>& entries()
+using Key = std::pair<HWND, UINT>;
+
+std::map<Key, TrayEntry>& entries()
 {
-    static std::map<std::pair<HWND, UINT>, TrayEntry> table;
+    static std::map<Key, TrayEntry> table;
     return table;
+}
+
+// Whether Qt shows its icons through a StatusNotifierItem host rather than
+// docking them over XEmbed. Qt decides once, when it makes its first icon,
+// by asking the session bus for a watcher with a host registered; this asks
+// the same question at the same moment, so both agree for the whole run.
+bool askStatusNotifierHost()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!bus.interface()->isServiceRegistered(watcher))
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+bool throughStatusNotifier()
+{
+    static const bool sni = askStatusNotifierHost();
+    return sni;
 }
 
 void send(const NotifyIcon& data, UINT mouseMessage)
 {
-    if (data.uFlags & NIF_MESSAGE || data.uCallbackMessage != 0)
+    if (data.uFlags & NIF_MESSAGE)
         events::WindowProc(data.hWnd, data.uCallbackMessage, data.uID, static_cast<LPARAM>(mouseMessage));
+}
+
+// What Qt reports about the mouse over the icon, as the mouse messages a
+// shell sends for it. Qt reports presses; the release that follows each is
+// sent with it. A StatusNotifierItem host never reports a double click, only
+// its primary activation, which therefore stands for the double click.
+void dispatch(Key key, QSystemTrayIcon::ActivationReason reason)
+{
+    auto found = entries().find(key);
+    if (found == entries().end())
+        return;
+    const NotifyIcon data = found->second.data;   // a handler may delete the entry
+    std::vector<UINT> messages;
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        if (throughStatusNotifier())
+            messages = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+        else
+            messages = {WM_LBUTTONDOWN, WM_LBUTTONUP};
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        messages = {WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+        break;
+    case QSystemTrayIcon::Context:
+        messages = {WM_RBUTTONDOWN, WM_RBUTTONUP};
+        break;
+    case QSystemTrayIcon::MiddleClick:
+        messages = {WM_MBUTTONDOWN, WM_MBUTTONUP};
+        break;
+    default:
+        break;
+    }
+    for (UINT m : messages)
+        send(data, m);
 }
 
 void apply(TrayEntry& entry)
@@ -40,41 +115,55 @@ void apply(TrayEntry& entry)
     icon.setToolTip(QString::fromStdString(entry.data.tip));
 }
 
-// The Qt icon is made once the event loop runs: made earlier, before the
-// window is first shown and with no tray host, it leaves Qt unsure where
-// the window is for the rest of the run.
-void materialise(std::pair<HWND, UINT> key)
+// Qt keeps no icon past the end of the event loop: deleted after the
+// application, an icon would reach for a window system that is gone.
+void dropAllOnQuit()
+{
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        for (auto& [key, entry] : entries())
+            entry.icon.reset();
+    });
+}
+
+// Made before the window it belongs to is first on the screen, with no tray
+// host running, a Qt tray icon leaves Qt believing the window sits at (0, 0)
+// for the rest of the run. So the icon waits for the window: until the
+// window system has shown it (exposed it), or for two seconds at most when
+// the window is not on the screen, and at once for a window that is hidden.
+bool windowSettled(HWND hWnd)
+{
+    Form* form = events::FindWindow(hWnd);
+    auto* window = form ? static_cast<qt::FormWindow*>(form->peer()) : nullptr;
+    if (!window || !window->isVisible())
+        return true;
+    return window->windowHandle() && window->windowHandle()->isExposed();
+}
+
+constexpr int SettleStepMs = 20;
+constexpr int SettleTries = 100;
+
+void materialise(Key key, int triesLeft)
 {
     auto it = entries().find(key);
     if (it == entries().end() || it->second.icon)
         return;
+    if (triesLeft > 0 && !windowSettled(key.first)) {
+        QTimer::singleShot(SettleStepMs, qApp, [key, triesLeft] { materialise(key, triesLeft - 1); });
+        return;
+    }
     TrayEntry& entry = it->second;
+    throughStatusNotifier();   // settled before Qt makes its first icon
+    dropAllOnQuit();
     entry.icon = std::make_unique<QSystemTrayIcon>();
-    QObject::connect(entry.icon.get(), &QSystemTrayIcon::activated, [key](QSystemTrayIcon::ActivationReason reason) {
-        auto found = entries().find(key);
-        if (found == entries().end())
-            return;
-        const NotifyIcon data = found->second.data;   // the handler may delete the entry
-        switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            send(data, WM_LBUTTONDOWN);
-            send(data, WM_LBUTTONUP);
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            send(data, WM_LBUTTONDBLCLK);
-            break;
-        case QSystemTrayIcon::Context:
-            send(data, WM_RBUTTONDOWN);
-            send(data, WM_RBUTTONUP);
-            break;
-        case QSystemTrayIcon::MiddleClick:
-            send(data, WM_MBUTTONDOWN);
-            send(data, WM_MBUTTONUP);
-            break;
-        default:
-            break;
-        }
-    });
+    // The handlers run after Qt's own event is over: the clock menu can end
+    // the program and delete this icon, which Qt is still delivering from.
+    QObject::connect(entry.icon.get(), &QSystemTrayIcon::activated, qApp,
+                     [key](QSystemTrayIcon::ActivationReason reason) { dispatch(key, reason); },
+                     Qt::QueuedConnection);
     apply(entry);
     entry.icon->show();
 }
@@ -83,7 +172,7 @@ void materialise(std::pair<HWND, UINT> key)
 
 BOOL notifyIcon(UINT message, const NotifyIcon& data)
 {
-    const auto key = std::make_pair(data.hWnd, data.uID);
+    const Key key{data.hWnd, data.uID};
     auto it = entries().find(key);
     switch (message) {
     case NIM_ADD: {
@@ -95,7 +184,9 @@ BOOL notifyIcon(UINT message, const NotifyIcon& data)
         if (!(data.uFlags & NIF_ICON)) entry.data.hIcon = 0;
         if (!(data.uFlags & NIF_TIP)) entry.data.tip.clear();
         entries().emplace(key, std::move(entry));
-        QTimer::singleShot(0, [key] { materialise(key); });
+        // The Qt icon is made once the event loop runs and the window is
+        // on the screen (see windowSettled).
+        QTimer::singleShot(0, qApp, [key] { materialise(key, SettleTries); });
         return 1;
     }
     case NIM_MODIFY: {
@@ -113,9 +204,7 @@ BOOL notifyIcon(UINT message, const NotifyIcon& data)
     case NIM_DELETE:
         if (it == entries().end())
             return 0;
-        if (it->second.icon)
-            it->second.icon->hide();
-        entries().erase(it);
+        entries().erase(it);   // the Qt icon goes from the screen with its object
         return 1;
     default:
         return 0;
