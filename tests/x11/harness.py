@@ -234,6 +234,11 @@ class XSession:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def move_mouse(self, x, y):
+        # --sync waits for the pointer to move, which it never does when it
+        # is already there: xdotool then gives up only after seconds.
+        pointer = self.root.query_pointer()
+        if (pointer.root_x, pointer.root_y) == (x, y):
+            return
         self.xdotool("mousemove", "--sync", x, y)
 
     def click(self, x, y, button=1, repeat=1):
