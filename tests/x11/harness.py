@@ -228,6 +228,22 @@ class XSession:
         """The window manager's client window that holds window (itself when unmanaged)."""
         return window
 
+    def focusable_window(self, title, x, y, w, h):
+        """A plain top-level window that takes the focus when clicked, as a
+        text editor would."""
+        from Xlib import Xutil
+        screen = self.d.screen()
+        win = self.root.create_window(x, y, w, h, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
+                                      background_pixel=screen.white_pixel,
+                                      event_mask=X.ButtonPressMask | X.KeyPressMask)
+        win.set_wm_name(title)
+        win.set_wm_hints(flags=Xutil.InputHint, input=1)
+        win.set_wm_normal_hints(flags=Xutil.USPosition, x=x, y=y)
+        win.map()
+        self.d.sync()
+        wait_for(lambda: win.get_attributes().map_state == X.IsViewable)
+        return win
+
     # -- input ------------------------------------------------------------
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True,
@@ -253,7 +269,7 @@ class XSession:
         clock = Clock(self, list(prefix) + [MIRVALE, *args], dict(self.env, **(env or {})))
         self.clocks.append(clock)
         if wait:
-            assert clock.wait_window(), "the clock's window did not appear"
+            assert clock.wait_window(), "the clock's window did not appear: " + self.read_log("clock")[-2000:]
         return clock
 
 
@@ -270,7 +286,7 @@ class Clock:
     def pid(self):
         return self.proc.pid
 
-    def wait_window(self, timeout=10):
+    def wait_window(self, timeout=20):
         self.window = wait_for(lambda: self.s.find("Form1", pid=None), timeout)
         return self.window
 

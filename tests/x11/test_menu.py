@@ -1,0 +1,139 @@
+"""The clock menu and dragging, in a real X session."""
+
+import time
+import unittest
+
+from Xlib import X
+
+from harness import XSession, wait_for
+
+
+def popups(s, before):
+    """Menu windows mapped since before: override-redirect, so the window
+    manager leaves them alone."""
+    out = []
+    for w in s.windows():
+        try:
+            a = w.get_attributes()
+        except Exception:
+            continue
+        if w.id not in before and a.map_state == X.IsViewable and a.override_redirect:
+            out.append(w)
+    return out
+
+
+def second_hand_pixels(s, clock):
+    """How many strongly red pixels the dial shows: the second hand's."""
+    x, y, _, _ = clock.geometry()
+    rows = s.pixels(x + 20, y + 20, 100, 100)
+    return sum(1 for row in rows for (r, g, b) in row if r > 200 and g < 80 and b < 80)
+
+
+class Menu(unittest.TestCase):
+    def test_right_press_opens_the_menu_at_the_pointer_and_keys_reach_its_items(self):
+        with XSession(wm=True) as s:
+            clock = s.start_clock()
+            cx, cy = clock.centre()
+            before = {w.id for w in s.windows()}
+            s.click(cx, cy + 30, button=3)
+            menus = wait_for(lambda: popups(s, before))
+            self.assertTrue(menus, "no menu opened")
+            mx, my, mw, mh = s.geometry(menus[0])
+            self.assertLessEqual(abs(mx - cx) + abs(my - (cy + 30)), 2, "the menu opens at the pointer")
+
+            # Option, then Display second Hand, from the keyboard. The dial's
+            # own red (the rabbit's eyes) stays.
+            shown = second_hand_pixels(s, clock)
+            s.key("o", "d")
+            self.assertTrue(wait_for(lambda: second_hand_pixels(s, clock) < shown - 15, 3), "second hand still shown")
+            self.assertTrue(wait_for(lambda: not popups(s, before)), "the menu closes after a choice")
+
+            # Option, then Always remain at Top: the band goes at once.
+            s.click(cx, cy + 30, button=3)
+            wait_for(lambda: popups(s, before))
+            s.key("o", "a")
+            self.assertTrue(wait_for(lambda: "_NET_WM_STATE_ABOVE" not in s.wm_state(clock.window), 2))
+            time.sleep(1.2)   # a tick re-applies the band the check mark gives
+            self.assertNotIn("_NET_WM_STATE_ABOVE", s.wm_state(clock.window))
+
+            # Exit from the keyboard ends the program.
+            s.click(cx, cy + 30, button=3)
+            wait_for(lambda: popups(s, before))
+            s.key("x")
+            self.assertEqual(clock.wait(5), 0)
+
+    def test_escape_dismisses_the_menu_and_changes_nothing(self):
+        with XSession(wm=True) as s:
+            clock = s.start_clock()
+            cx, cy = clock.centre()
+            before = {w.id for w in s.windows()}
+            s.click(cx, cy + 30, button=3)
+            self.assertTrue(wait_for(lambda: popups(s, before)))
+            s.key("Escape")
+            self.assertTrue(wait_for(lambda: not popups(s, before)))
+            self.assertIn("_NET_WM_STATE_ABOVE", s.wm_state(clock.window))
+            self.assertGreater(second_hand_pixels(s, clock), 10)
+            self.assertTrue(clock.running())
+
+
+class Drag(unittest.TestCase):
+    def drag(self, s, clock, dx, dy, steps, button=1):
+        cx, cy = clock.centre()
+        s.move_mouse(cx, cy + 30)
+        s.xdotool("mousedown", button)
+        for i in range(1, steps + 1):
+            s.xdotool("mousemove", cx + dx * i // steps, cy + 30 + dy * i // steps)
+        s.xdotool("mouseup", button)
+
+    def test_a_drag_moves_the_window_by_the_distance_moved(self):
+        cases = [("with a window manager", True, 10), ("fast, in two jumps", True, 2),
+                 ("with no window manager", False, 10), ("fast, no window manager", False, 1)]
+        for name, wm, steps in cases:
+            with self.subTest(name), XSession(wm=wm) as s:
+                clock = s.start_clock()
+                x0, y0, _, _ = clock.geometry()
+                self.drag(s, clock, 120, -60, steps)
+                self.assertTrue(wait_for(lambda: clock.geometry()[:2] == (x0 + 120, y0 - 60), 2),
+                                (x0, y0, clock.geometry()))
+
+    def test_the_middle_button_drags_too_and_a_label_is_part_of_the_dial(self):
+        with XSession(wm=True) as s:
+            clock = s.start_clock()
+            x0, y0, _, _ = clock.geometry()
+            # A press on the "Velkor Clock" label.
+            s.move_mouse(x0 + 60, y0 + 52)
+            s.xdotool("mousedown", 2)
+            s.xdotool("mousemove", x0 + 90, y0 + 92)
+            s.xdotool("mouseup", 2)
+            self.assertTrue(wait_for(lambda: clock.geometry()[:2] == (x0 + 30, y0 + 40), 2))
+
+
+class Band(unittest.TestCase):
+    def test_switching_the_band_keeps_the_same_window_mapped_in_place(self):
+        with XSession(wm=True) as s:
+            clock = s.start_clock()
+            window, place = clock.window.id, clock.geometry()
+            cx, cy = clock.centre()
+            before = {w.id for w in s.windows()}
+            for i in range(20):
+                s.click(cx, cy + 30, button=3)
+                self.assertTrue(wait_for(lambda: popups(s, before)))
+                s.key("o", "a")
+                wait_for(lambda: not popups(s, before))
+                above = "_NET_WM_STATE_ABOVE" in s.wm_state(clock.window)
+                self.assertEqual(above, i % 2 == 1, i)
+            self.assertEqual(s.find("Form1").id, window)
+            self.assertEqual(clock.geometry(), place)
+
+    def test_ticks_never_take_the_focus(self):
+        with XSession(wm=True) as s:
+            clock = s.start_clock()
+            editor = s.focusable_window("editor", 10, 10, 200, 150)
+            s.click(100, 80)    # the user works in the other window
+            self.assertTrue(wait_for(lambda: s.active_window() == editor.id), s.active_window())
+            time.sleep(5.2)     # five ticks
+            self.assertEqual(s.active_window(), editor.id)
+
+
+if __name__ == "__main__":
+    unittest.main()
