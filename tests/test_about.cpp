@@ -97,8 +97,10 @@ TEST_F(AboutDialog, AboutWhileTheDialogIsOpenKeepsOneDialogAndTheTickStopped)
     MainForm& clock = *frmMain;
     Choose(About);
     AboutForm* first = &*frmAbout;
+    first->WindowState = WindowMinimized;   // the window manager offers it
     Choose(About);
     EXPECT_EQ(&*frmAbout, first);
+    EXPECT_EQ(first->WindowState, WindowNormal) << "About brings a minimised dialog back";
     EXPECT_EQ(t::ShownWindows(), 1u);
     EXPECT_EQ(clock.Timer1.Enabled, False);
     t::ClickButton(*frmAbout, frmAbout->cmdOK);

@@ -395,7 +395,11 @@ void FormWindow::show()
     if (closed_)
         return;
     if (isVisible()) {
-        // Show on a form already shown brings it forward.
+        // Show on a form already shown brings it forward, and back from
+        // the minimised state: a window without a taskbar button has no
+        // other way back.
+        if (QWidget::windowState() & Qt::WindowMinimized)
+            QWidget::setWindowState(QWidget::windowState() & ~Qt::WindowMinimized);
         QWidget::raise();
         activateWindow();
         return;
