@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ struct Pixels {
 // The window's client area as it is drawn now, at one pixel per unit.
 Pixels Render(Form& form);
 
+// Draws the window once into an image kept for the purpose, as a repaint
+// of the given part of it would; for measuring.
+void Paint(Form& form, int x = 0, int y = 0, int width = -1, int height = -1);
+
+// Every pixel of a device context's image at once, 0x00BBGGRR, row by row.
+std::vector<std::uint32_t> ReadAllPixels(HDC hdc, int& width, int& height);
+
 // What the window shows of itself: its shape, as rectangles; empty for the
 // whole window.
 struct Rect { int left, top, right, bottom; bool operator==(const Rect&) const = default; };
@@ -54,6 +62,29 @@ void ResetForms();
 bool IsTopMost(Form& form);
 int PointerState(Form& form);            // 0 arrow, otherwise the HICON shown
 std::size_t TrayIcons();
+
+// A notification-area icon as the shell shows it: its tip and image as Qt
+// has them once the Qt icon is made. nullopt when the shell has no such icon.
+struct TrayIconState {
+    bool made = false;            // the Qt icon exists (made once the window is settled)
+    std::string tip;
+    bool hasImage = false;
+    HICON icon = 0;
+};
+std::optional<TrayIconState> TrayIconOf(HWND hWnd, std::uint32_t uID);
+
+// Qt reporting the mouse over that icon, as a tray host makes it do:
+// a left press (Trigger), a second left press (DoubleClick), a right press
+// (Context), a middle press. False when the Qt icon is not made yet.
+enum class TrayReport { Trigger, DoubleClick, Context, MiddleClick };
+bool ReportTrayActivity(HWND hWnd, std::uint32_t uID, TrayReport report);
+
+// Takes the icons to be shown through a StatusNotifierItem host, or not;
+// nullopt gives back the program's own answer from the session bus.
+void AssumeStatusNotifierHost(std::optional<bool> sni);
+
+// The form whose window is the active one, or nullptr.
+Form* ActiveForm();
 
 // Input as the user gives it to a form's window: a key pressed and
 // released where the keyboard focus is, a mouse click on a button, the

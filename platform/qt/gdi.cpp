@@ -78,6 +78,12 @@ namespace platform::qt {
 HDC registerDC(const QImage* image) { return backend::dcs().add(image); }
 void unregisterDC(HDC hdc) { backend::dcs().remove(hdc); }
 
+const QImage* imageOfDC(HDC hdc)
+{
+    const QImage* const* image = backend::dcs().find(hdc);
+    return image ? *image : nullptr;
+}
+
 const QRegion* regionFor(HRGN region) { return backend::regions().find(region); }
 
 bool takeRegion(HRGN region, QRegion& out)

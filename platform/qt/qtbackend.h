@@ -25,6 +25,7 @@ QFont fontFor(const Font& font);
 // Device contexts on persistent images, and regions.
 HDC registerDC(const QImage* image);
 void unregisterDC(HDC hdc);
+const QImage* imageOfDC(HDC hdc);
 const QRegion* regionFor(HRGN region);
 bool takeRegion(HRGN region, QRegion& out);   // removes it from the table
 

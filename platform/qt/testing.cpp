@@ -84,6 +84,32 @@ Pixels PicturePixels(const Picture& picture)
     return out;
 }
 
+void Paint(Form& form, int x, int y, int width, int height)
+{
+    qt::FormWindow* w = windowOf(form);
+    if (!w)
+        return;
+    static QImage target;
+    if (target.size() != w->size())
+        target = QImage(w->size(), QImage::Format_ARGB32_Premultiplied);
+    const QRect area = width < 0 ? w->rect() : QRect(x, y, width, height);
+    w->render(&target, area.topLeft(), QRegion(area));
+}
+
+std::vector<std::uint32_t> ReadAllPixels(HDC hdc, int& width, int& height)
+{
+    const QImage* image = qt::imageOfDC(hdc);
+    width = image ? image->width() : 0;
+    height = image ? image->height() : 0;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+    for (int yy = 0; yy < height; ++yy) {
+        const auto* line = reinterpret_cast<const QRgb*>(image->constScanLine(yy));
+        for (int xx = 0; xx < width; ++xx)
+            out[static_cast<std::size_t>(yy) * width + xx] = RGB(qRed(line[xx]), qGreen(line[xx]), qBlue(line[xx]));
+    }
+    return out;
+}
+
 std::vector<Rect> RegionRects(HRGN region)
 {
     std::vector<Rect> out;
@@ -167,6 +193,12 @@ CommandButton* FocusedButton(Form& form)
                 return button;
         }
     return nullptr;
+}
+
+Form* ActiveForm()
+{
+    auto* window = dynamic_cast<qt::FormWindow*>(QApplication::activeWindow());
+    return window ? events::FindWindow(window->handle()) : nullptr;
 }
 
 std::size_t ShownWindows()

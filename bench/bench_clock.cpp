@@ -1,0 +1,128 @@
+// What the clock does in process, measured: placing the hands, one tick,
+// one repaint, cutting the outline, and encoding a tray record.
+#include "classes/SysTrayCls.h"
+#include "forms/frmMain.h"
+#include "modules/modAPI.h"
+#include "platform/testing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+using namespace platform;
+
+namespace {
+
+MainForm& Clock()
+{
+    return *frmMain;
+}
+
+void BM_DOHands(benchmark::State& state)
+{
+    MainForm& form = Clock();
+    for (auto _ : state)
+        form.DOHands();
+}
+BENCHMARK(BM_DOHands);
+
+// A tick as the timer runs it: the hands, then the band again.
+void BM_Tick(benchmark::State& state)
+{
+    MainForm& form = Clock();
+    for (auto _ : state)
+        form.Timer1.OnTimer();
+}
+BENCHMARK(BM_Tick);
+
+// The repaint a tick causes: the part of the face the hands sweep.
+void BM_RepaintHands(benchmark::State& state)
+{
+    MainForm& form = Clock();
+    for (auto _ : state)
+        testing::Paint(form, 25, 25, 90, 90);
+}
+BENCHMARK(BM_RepaintHands);
+
+void BM_RepaintWhole(benchmark::State& state)
+{
+    MainForm& form = Clock();
+    for (auto _ : state)
+        testing::Paint(form);
+}
+BENCHMARK(BM_RepaintWhole);
+
+// The outline as the clock builds it: one GetPixel call per pixel.
+void BM_MakeShapeRegion_PerPixel(benchmark::State& state)
+{
+    MainForm& form = Clock();
+    for (auto _ : state) {
+        const HRGN region = MakeShapeRegion(form);
+        DeleteObject(region);
+    }
+}
+BENCHMARK(BM_MakeShapeRegion_PerPixel)->Unit(benchmark::kMicrosecond);
+
+// The same region from the pixels read in one go.
+void BM_MakeShapeRegion_Bulk(benchmark::State& state)
+{
+    MainForm& form = Clock();
+    for (auto _ : state) {
+        int width = 0, height = 0;
+        const auto pixels = testing::ReadAllPixels(form.hDC(), width, height);
+        const COLORREF key = pixels.empty() ? CLR_INVALID : pixels[0];
+        HRGN result = 0;
+        for (int y = 0; y < height; ++y) {
+            const COLORREF* row = &pixels[static_cast<std::size_t>(y) * width];
+            int start = -1;
+            for (int x = 0; x <= width; ++x) {
+                const bool differs = x < width && row[x] != key;
+                if (differs && start < 0) {
+                    start = x;
+                } else if (!differs && start >= 0) {
+                    const HRGN r = CreateRectRgn(start, y, x, y + 1);
+                    if (!result) {
+                        result = r;
+                    } else {
+                        CombineRgn(result, result, r, RGN_OR);
+                        DeleteObject(r);
+                    }
+                    start = -1;
+                }
+            }
+        }
+        DeleteObject(result);
+    }
+}
+BENCHMARK(BM_MakeShapeRegion_Bulk)->Unit(benchmark::kMicrosecond);
+
+void BM_TrayRecord(benchmark::State& state)
+{
+    NOTIFYICONDATA data;
+    data.cbSize = 88;
+    data.hWnd = 0x10010;
+    data.uID = 1;
+    data.uFlags = 7;
+    data.uCallbackMessage = 512;
+    data.hIcon = 0x20010;
+    for (auto _ : state) {
+        data.szTip = TipField("Form1");
+        auto wire = data.toWire();
+        benchmark::DoNotOptimize(wire);
+        data = NOTIFYICONDATA::fromWire(wire);
+    }
+}
+BENCHMARK(BM_TrayRecord);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::StartRunTime(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    testing::ResetForms();
+    return 0;
+}
