@@ -124,6 +124,9 @@ class AboutDialog(unittest.TestCase):
             owner = s.property(about, "WM_TRANSIENT_FOR")
             self.assertFalse(owner is not None and clock.window.id in list(owner))
             self.assertEqual(s.active_window(), about.id, "the dialog takes the keyboard")
+            stacking = s.stacking()
+            self.assertGreater(stacking.index(clock.window.id), stacking.index(about.id),
+                               "the top-most clock stays in front of the dialog")
 
             # The etched rule, and the dialog's grey around it.
             x, y = PLACE[0], PLACE[1]
