@@ -3,6 +3,7 @@
 // activity sent to the window as the record's callback message.
 #include "../backend.h"
 #include "../events.h"
+#include "../testing.h"
 #include "formwindow.h"
 #include "qtbackend.h"
 
@@ -18,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::backend {
@@ -62,8 +64,16 @@ bool askStatusNotifierHost()
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
 }
 
+std::optional<bool>& assumedStatusNotifier()
+{
+    static std::optional<bool> assumed;   // set by tests only
+    return assumed;
+}
+
 bool throughStatusNotifier()
 {
+    if (assumedStatusNotifier())
+        return *assumedStatusNotifier();
     static const bool sni = askStatusNotifierHost();
     return sni;
 }
@@ -219,5 +229,37 @@ void removeIconsOf(HWND hWnd)
 } // namespace platform::backend
 
 namespace platform::testing {
+
 std::size_t TrayIcons() { return backend::entries().size(); }
+
+std::optional<TrayIconState> TrayIconOf(HWND hWnd, std::uint32_t uID)
+{
+    auto it = backend::entries().find({hWnd, uID});
+    if (it == backend::entries().end())
+        return std::nullopt;
+    TrayIconState state;
+    state.icon = it->second.data.hIcon;
+    state.tip = it->second.data.tip;
+    if (const QSystemTrayIcon* icon = it->second.icon.get()) {
+        state.made = true;
+        state.tip = icon->toolTip().toStdString();
+        state.hasImage = !icon->icon().isNull();
+    }
+    return state;
 }
+
+bool ReportTrayActivity(HWND hWnd, std::uint32_t uID, TrayReport report)
+{
+    auto it = backend::entries().find({hWnd, uID});
+    if (it == backend::entries().end() || !it->second.icon)
+        return false;
+    static constexpr QSystemTrayIcon::ActivationReason reasons[] = {
+        QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context,
+        QSystemTrayIcon::MiddleClick};
+    emit it->second.icon->activated(reasons[static_cast<int>(report)]);
+    return true;
+}
+
+void AssumeStatusNotifierHost(std::optional<bool> sni) { backend::assumedStatusNotifier() = sni; }
+
+} // namespace platform::testing
