@@ -121,6 +121,8 @@ class AboutDialog(unittest.TestCase):
             self.assertFalse(actions & {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
                                         "_NET_WM_ACTION_MAXIMIZE_VERT"}, actions)
             self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", s.wm_state(about))
+            icon = s.property(about, "_NET_WM_ICON")
+            self.assertTrue(icon is not None and list(icon[:2]) == [32, 32], "the dialog's 32 x 32 icon")
             owner = s.property(about, "WM_TRANSIENT_FOR")
             self.assertFalse(owner is not None and clock.window.id in list(owner))
             self.assertEqual(s.active_window(), about.id, "the dialog takes the keyboard")
