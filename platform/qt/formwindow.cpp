@@ -240,6 +240,11 @@ void FormWindow::paintEvent(QPaintEvent*)
         p.drawImage(0, 0, face_);
     } else {
         p.fillRect(rect(), toQColor(form_.BackColor));
+        // Unsmoothed on purpose: at a fractional ratio each device pixel then
+        // takes the picture pixel under its centre, so the picture's edge
+        // falls on the same device pixels as the window's mask, which Qt
+        // scales from logical pixels by rounding. Smoothing would blend the
+        // dial's rim with the background along the outline.
         if (!hiRes.isNull())
             p.drawImage(0, 0, hiRes);
     }
