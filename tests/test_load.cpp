@@ -140,3 +140,21 @@ TEST_F(RunTimeTest, AHiddenSecondHandIsNotDrawn)
 }
 
 } // namespace
+
+namespace {
+
+// The labels take the size of their text in the fonts the clock carries;
+// those stand in for the designed faces and must fit the places designed
+// for them.
+TEST_F(RunTimeTest, TheLabelsFitTheirPlacesOnTheDial)
+{
+    MainForm& form = *frmMain;
+    struct Fit { const platform::Label& label; float width, height; };
+    for (const Fit& f : {Fit{form.Label1, 58, 13}, Fit{form.Label2, 23, 12}}) {
+        SCOPED_TRACE(f.label.Caption.get());
+        EXPECT_NEAR(f.label.Width, f.width, 3);
+        EXPECT_NEAR(f.label.Height, f.height, 2);
+    }
+}
+
+} // namespace

@@ -128,7 +128,7 @@ QFont fontFor(const Font& font)
     if (font.Name == "Haettenschweiler") {
         f.setFamily("Liberation Sans Narrow");
         weight = 700;
-        stretch = 82;   // narrower still, to keep the heavy condensed look
+        stretch = 62;   // narrower still: the heavy condensed look, in its designed width
     } else if (font.Name == "Comic Sans MS") {
         f.setFamily("Comic Neue");
     } else {
