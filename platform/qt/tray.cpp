@@ -10,8 +10,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -40,9 +39,10 @@ std::map<Key, TrayEntry>& entries()
 }
 
 // Whether Qt shows its icons through a StatusNotifierItem host rather than
-// docking them over XEmbed. Qt decides once, when it makes its first icon,
-// by asking the session bus for a watcher with a host registered; this asks
-// the same question at the same moment, so both agree for the whole run.
+// docking them over XEmbed. Qt decides once, when it makes its first icon:
+// through a host if the session bus has a watcher that says, in a property
+// it declares, that a host is registered. This asks the same way at the same
+// moment, so both agree for the whole run.
 bool askStatusNotifierHost()
 {
     const QString platform = QGuiApplication::platformName();
@@ -54,14 +54,8 @@ bool askStatusNotifierHost()
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     if (!bus.interface()->isServiceRegistered(watcher))
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
 }
 
 std::optional<bool>& assumedStatusNotifier()

@@ -6,6 +6,7 @@ mouse and keyboard."""
 import os
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -27,10 +28,13 @@ def wait_for(predicate, timeout=5.0, step=0.05):
 
 
 class XSession:
-    """Xvfb on a display of its own, with openbox and trayer when asked."""
+    """Xvfb on a display of its own, with openbox and trayer when asked.
+    With sni=True it also runs a session bus with a StatusNotifierWatcher
+    on it (sni_watcher.py), so Qt shows tray icons as StatusNotifierItems."""
 
-    def __init__(self, wm=True, tray=False, size="800x600x24", extra_env=None):
+    def __init__(self, wm=True, tray=False, size="800x600x24", extra_env=None, sni=False):
         self.want_wm, self.want_tray, self.size = wm, tray, size
+        self.want_sni = sni
         self.extra_env = extra_env or {}
         self.procs = {}
         self.clocks = []
@@ -65,6 +69,8 @@ class XSession:
         self.env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="xdg-"))
         self.d = xdisplay.Display(self.name)
         self.root = self.d.screen().root
+        if self.want_sni:
+            self.start_sni()
         if self.want_wm:
             self.start_wm()
         if self.want_tray:
@@ -73,7 +79,10 @@ class XSession:
     def stop(self):
         for clock in self.clocks:
             clock.kill()
-        for name in ("tray", "wm", "xvfb"):
+        if getattr(self, "_bus", None) is not None:
+            self._bus.close()
+            self._bus = None
+        for name in ("tray", "sni", "wm", "bus", "xvfb"):
             proc = self.procs.pop(name, None)
             if proc and proc.poll() is None:
                 proc.terminate()
@@ -82,6 +91,8 @@ class XSession:
                 except subprocess.TimeoutExpired:
                     proc.kill()
                     proc.wait()
+            if proc and proc.stdout:
+                proc.stdout.close()
         for f in self.logs:
             f.close()
         self.logs = []
@@ -114,6 +125,56 @@ class XSession:
             env=self.env, stdout=self._log("tray"), stderr=subprocess.STDOUT)
         ok = wait_for(lambda: self.selection_owner("_NET_SYSTEM_TRAY_S0"), 10)
         assert ok, "trayer did not start"
+
+    def start_sni(self):
+        read_fd, write_fd = os.pipe()
+        self.procs["bus"] = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=%d" % write_fd],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self._log("bus"))
+        os.close(write_fd)
+        with os.fdopen(read_fd, "rb") as f:
+            address = f.readline().decode().strip()
+        assert address, "dbus-daemon did not start"
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
+        self.procs["sni"] = subprocess.Popen([sys.executable, script], env=self.env, stdout=subprocess.PIPE,
+                                             stderr=self._log("sni"))
+        assert self.procs["sni"].stdout.readline().strip() == b"ready", "the StatusNotifierWatcher did not start"
+
+    def bus(self):
+        """The session bus of the session, from this process (dbus-python)."""
+        import dbus
+        if getattr(self, "_bus", None) is None:
+            self._bus = dbus.bus.BusConnection(self.env["DBUS_SESSION_BUS_ADDRESS"])
+        return self._bus
+
+    def sni_items(self):
+        """The StatusNotifierItems registered with the watcher, as bus names."""
+        watcher = self.bus().get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
+        return [str(i) for i in watcher.Get("org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems",
+                                            dbus_interface="org.freedesktop.DBus.Properties")]
+
+    def sni_call(self, item, method, *args):
+        """Calls a method of a StatusNotifierItem as its host does."""
+        service, _, path = item.partition("/")
+        obj = self.bus().get_object(service, "/" + path if path else "/StatusNotifierItem")
+        return getattr(obj, method)(*args, dbus_interface="org.kde.StatusNotifierItem")
+
+    def docked_icon(self, pid):
+        """The mapped window of process pid embedded in the XEmbed tray host, or None."""
+        host = self.procs.get("tray")
+        if not host:
+            return None
+        for top in self.windows():
+            if self.pid_of(top) != host.pid:
+                continue
+            for w in self.windows(top):
+                try:
+                    if self.pid_of(w) == pid and w.get_attributes().map_state == X.IsViewable:
+                        return w
+                except (BadWindow, XError):
+                    continue
+        return None
 
     def kill_tray(self):
         proc = self.procs.pop("tray", None)
