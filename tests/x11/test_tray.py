@@ -3,6 +3,8 @@ XEmbed tray host (trayer), brings the clock forward on a double click, opens
 the clock menu on a right click, goes with the program, comes back when the
 host restarts or starts late; and through a StatusNotifierItem host."""
 
+import importlib.util
+import shutil
 import signal
 import subprocess
 import time
@@ -141,6 +143,11 @@ class XEmbedTray(unittest.TestCase):
             self.assertTrue(wait_for(lambda: drawn_pixels(s, icon) > 60, 2))
 
 
+HAVE_SESSION_BUS = bool(shutil.which("dbus-daemon") and importlib.util.find_spec("dbus")
+                        and importlib.util.find_spec("gi"))
+
+
+@unittest.skipUnless(HAVE_SESSION_BUS, "needs dbus-daemon, python3-dbus and python3-gi")
 class StatusNotifierTray(unittest.TestCase):
     """Where a StatusNotifierItem host runs, Qt shows the icon through it; the
     host's primary activation is the only way to bring the clock forward."""
