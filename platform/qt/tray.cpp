@@ -119,8 +119,8 @@ void apply(TrayEntry& entry)
     icon.setToolTip(QString::fromStdString(entry.data.tip));
 }
 
-// Qt keeps no icon past the end of the event loop: deleted after the
-// application, an icon would reach for a window system that is gone.
+// No Qt icon outlives the event loop: deleted after the application, an
+// icon would reach for a window system that is gone.
 void dropAllOnQuit()
 {
     static bool connected = false;
@@ -134,8 +134,8 @@ void dropAllOnQuit()
 }
 
 // Made before the window it belongs to is first on the screen, with no tray
-// host running, a Qt tray icon leaves Qt believing the window sits at (0, 0)
-// for the rest of the run. So the icon waits for the window: until the
+// host running, a Qt tray icon has been seen to leave Qt believing the window
+// sits at (0, 0) for the rest of the run. So the icon waits for the window: until the
 // window system has shown it (exposed it), or for two seconds at most when
 // the window is not on the screen, and at once for a window that is hidden.
 bool windowSettled(HWND hWnd)
