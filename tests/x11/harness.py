@@ -278,6 +278,19 @@ class XSession:
         subprocess.run(["import", "-display", self.name, "-window", "root", path], check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def popups(self, before):
+        """Menu windows mapped since the windows in before were listed:
+        override-redirect, so the window manager leaves them alone."""
+        out = []
+        for w in self.windows():
+            try:
+                a = w.get_attributes()
+            except (BadWindow, XError):
+                continue
+            if w.id not in before and a.map_state == X.IsViewable and a.override_redirect:
+                out.append(w)
+        return out
+
     def active_window(self):
         value = self.root_property("_NET_ACTIVE_WINDOW")
         return value[0] if value is not None and len(value) else None

@@ -16,16 +16,6 @@ PLACE = (156, 129, 318, 209)
 OK = (168 + 42, 144 + 19)        # the middle of OK in the client area
 
 
-def popups(s, before):
-    out = []
-    for w in s.windows():
-        try:
-            a = w.get_attributes()
-        except Exception:
-            continue
-        if w.id not in before and a.map_state == X.IsViewable and a.override_redirect:
-            out.append(w)
-    return out
 
 
 def choose(s, clock, key):
@@ -33,9 +23,9 @@ def choose(s, clock, key):
     before = {w.id for w in s.windows()}
     cx, cy = clock.centre()
     s.click(cx, cy + 30, button=3)
-    assert wait_for(lambda: popups(s, before)), "no menu opened"
+    assert wait_for(lambda: s.popups(before)), "no menu opened"
     s.key(key)
-    wait_for(lambda: not popups(s, before))
+    wait_for(lambda: not s.popups(before))
 
 
 def dialogs(s, pid):

@@ -3,23 +3,10 @@
 import time
 import unittest
 
-from Xlib import X
 
 from harness import XSession, wait_for
 
 
-def popups(s, before):
-    """Menu windows mapped since before: override-redirect, so the window
-    manager leaves them alone."""
-    out = []
-    for w in s.windows():
-        try:
-            a = w.get_attributes()
-        except Exception:
-            continue
-        if w.id not in before and a.map_state == X.IsViewable and a.override_redirect:
-            out.append(w)
-    return out
 
 
 def second_hand_pixels(s, clock):
@@ -36,7 +23,7 @@ class Menu(unittest.TestCase):
             cx, cy = clock.centre()
             before = {w.id for w in s.windows()}
             s.click(cx, cy + 30, button=3)
-            menus = wait_for(lambda: popups(s, before))
+            menus = wait_for(lambda: s.popups(before))
             self.assertTrue(menus, "no menu opened")
             mx, my, mw, mh = s.geometry(menus[0])
             self.assertLessEqual(abs(mx - cx) + abs(my - (cy + 30)), 2, "the menu opens at the pointer")
@@ -46,11 +33,11 @@ class Menu(unittest.TestCase):
             shown = second_hand_pixels(s, clock)
             s.key("o", "d")
             self.assertTrue(wait_for(lambda: second_hand_pixels(s, clock) < shown - 15, 3), "second hand still shown")
-            self.assertTrue(wait_for(lambda: not popups(s, before)), "the menu closes after a choice")
+            self.assertTrue(wait_for(lambda: not s.popups(before)), "the menu closes after a choice")
 
             # Option, then Always remain at Top: the band goes at once.
             s.click(cx, cy + 30, button=3)
-            wait_for(lambda: popups(s, before))
+            wait_for(lambda: s.popups(before))
             s.key("o", "a")
             self.assertTrue(wait_for(lambda: "_NET_WM_STATE_ABOVE" not in s.wm_state(clock.window), 2))
             time.sleep(1.2)   # a tick re-applies the band the check mark gives
@@ -58,7 +45,7 @@ class Menu(unittest.TestCase):
 
             # Exit from the keyboard ends the program.
             s.click(cx, cy + 30, button=3)
-            wait_for(lambda: popups(s, before))
+            wait_for(lambda: s.popups(before))
             s.key("x")
             self.assertEqual(clock.wait(5), 0)
 
@@ -68,9 +55,9 @@ class Menu(unittest.TestCase):
             cx, cy = clock.centre()
             before = {w.id for w in s.windows()}
             s.click(cx, cy + 30, button=3)
-            self.assertTrue(wait_for(lambda: popups(s, before)))
+            self.assertTrue(wait_for(lambda: s.popups(before)))
             s.key("Escape")
-            self.assertTrue(wait_for(lambda: not popups(s, before)))
+            self.assertTrue(wait_for(lambda: not s.popups(before)))
             self.assertIn("_NET_WM_STATE_ABOVE", s.wm_state(clock.window))
             self.assertGreater(second_hand_pixels(s, clock), 10)
             self.assertTrue(clock.running())
@@ -117,9 +104,9 @@ class Band(unittest.TestCase):
             before = {w.id for w in s.windows()}
             for i in range(20):
                 s.click(cx, cy + 30, button=3)
-                self.assertTrue(wait_for(lambda: popups(s, before)))
+                self.assertTrue(wait_for(lambda: s.popups(before)))
                 s.key("o", "a")
-                wait_for(lambda: not popups(s, before))
+                wait_for(lambda: not s.popups(before))
                 above = "_NET_WM_STATE_ABOVE" in s.wm_state(clock.window)
                 self.assertEqual(above, i % 2 == 1, i)
             self.assertEqual(s.find("Form1").id, window)

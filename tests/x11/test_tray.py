@@ -15,17 +15,6 @@ from Xlib import X
 from harness import XSession, wait_for
 
 
-def popups(s, before):
-    """Override-redirect windows mapped since before: menus."""
-    out = []
-    for w in s.windows():
-        try:
-            a = w.get_attributes()
-        except Exception:
-            continue
-        if w.id not in before and a.map_state == X.IsViewable and a.override_redirect:
-            out.append(w)
-    return out
 
 
 def stray_windows(s, clock):
@@ -78,7 +67,7 @@ class XEmbedTray(unittest.TestCase):
                 s.click(x + w // 2, y + h // 2, button=1, repeat=2)
                 self.assertTrue(wait_for(lambda: s.active_window() == clock.window.id, 2),
                                 "the clock is not the active window")
-                self.assertFalse(popups(s, before), "a double click opens no menu")
+                self.assertFalse(s.popups(before), "a double click opens no menu")
             finally:
                 other.kill()
                 other.wait()
@@ -92,7 +81,7 @@ class XEmbedTray(unittest.TestCase):
             px, py = x + w // 2, y + h // 2
             before = {w.id for w in s.windows()}
             s.click(px, py, button=3)
-            menus = wait_for(lambda: popups(s, before), 2)
+            menus = wait_for(lambda: s.popups(before), 2)
             self.assertTrue(menus, "no menu opened")
             mx, my, mw, mh = s.geometry(menus[0])
             # At the pointer, moved left as far as the screen's edge needs.
@@ -130,9 +119,9 @@ class XEmbedTray(unittest.TestCase):
             cx, cy = clock.centre()
             before = {w.id for w in s.windows()}
             s.click(cx, cy + 30, button=3)
-            self.assertTrue(wait_for(lambda: popups(s, before), 2), "the clock's own menu did not open")
+            self.assertTrue(wait_for(lambda: s.popups(before), 2), "the clock's own menu did not open")
             s.key("Escape")
-            self.assertTrue(wait_for(lambda: not popups(s, before), 2))
+            self.assertTrue(wait_for(lambda: not s.popups(before), 2))
             self.assertEqual(stray_windows(s, clock), [])
 
             s.start_tray()
@@ -171,7 +160,7 @@ class StatusNotifierTray(unittest.TestCase):
             s.move_mouse(400, 450)
             before = {w.id for w in s.windows()}
             s.sni_call(items[0], "ContextMenu", 400, 450)
-            menus = wait_for(lambda: popups(s, before), 2)
+            menus = wait_for(lambda: s.popups(before), 2)
             self.assertTrue(menus, "no menu opened")
             mx, my, _, _ = s.geometry(menus[0])
             self.assertLessEqual(abs(mx - 400) + abs(my - 450), 2, "the menu opens at the pointer")
