@@ -53,6 +53,20 @@ namespace {
 qt::FormWindow* windowOf(Form& form) { return static_cast<qt::FormWindow*>(form.peer()); }
 }
 
+namespace {
+Pixels pixelsOf(const QImage& img)
+{
+    Pixels out;
+    out.width = img.width();
+    out.height = img.height();
+    out.argb.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.argb[static_cast<std::size_t>(y) * out.width + x] = img.pixel(x, y);
+    return out;
+}
+} // namespace
+
 Pixels Render(Form& form)
 {
     Pixels out;
@@ -62,26 +76,12 @@ Pixels Render(Form& form)
     QImage img(w->size(), QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     w->render(&img);
-    out.width = img.width();
-    out.height = img.height();
-    out.argb.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.argb[static_cast<std::size_t>(y) * out.width + x] = img.pixel(x, y);
-    return out;
+    return pixelsOf(img);
 }
 
 Pixels PicturePixels(const Picture& picture)
 {
-    Pixels out;
-    const QImage img = qt::imageFor(picture).convertToFormat(QImage::Format_ARGB32);
-    out.width = img.width();
-    out.height = img.height();
-    out.argb.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.argb[static_cast<std::size_t>(y) * out.width + x] = img.pixel(x, y);
-    return out;
+    return pixelsOf(qt::imageFor(picture).convertToFormat(QImage::Format_ARGB32));
 }
 
 void Paint(Form& form, int x, int y, int width, int height)
