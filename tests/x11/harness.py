@@ -343,7 +343,7 @@ class XSession:
         clock = Clock(self, list(prefix) + [MIRVALE, *args], dict(self.env, **(env or {})))
         self.clocks.append(clock)
         if wait:
-            assert clock.wait_window(), "the clock's window did not appear: " + self.read_log("clock")[-2000:]
+            assert clock.wait_window(), "the clock's window did not appear:\n" + clock.diagnose()
         return clock
 
 
@@ -366,6 +366,26 @@ class Clock:
 
     def geometry(self):
         return self.s.geometry(self.window)
+
+    def diagnose(self):
+        """What the process and the display look like, for a failure message."""
+        lines = ["exit status: %s" % self.proc.poll(), "log: " + self.s.read_log("clock")[-2000:]]
+        for w in self.s.windows():
+            try:
+                lines.append("window %#x %r pid=%s map=%s" % (w.id, self.s.title(w), self.s.pid_of(w),
+                                                             w.get_attributes().map_state))
+            except (BadWindow, XError):
+                pass
+        if self.proc.poll() is None:
+            try:
+                with open("/proc/%d/wchan" % self.pid) as f:
+                    lines.append("wchan: " + f.read())
+                trace = subprocess.run(["gdb", "-p", str(self.pid), "-batch", "-ex", "thread apply all bt 15"],
+                                       capture_output=True, text=True, timeout=30).stdout
+                lines.append(trace[-6000:])
+            except (OSError, subprocess.SubprocessError):
+                pass
+        return "\n".join(lines)
 
     def centre(self):
         x, y, w, h = self.geometry()
