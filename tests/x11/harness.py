@@ -4,13 +4,14 @@ find its windows, read their properties, shapes and pixels, and drive the
 mouse and keyboard."""
 
 import os
+import random
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-from Xlib import X, display as xdisplay
+from Xlib import X, Xatom, display as xdisplay
 from Xlib.ext import shape as xshape
 from Xlib.error import BadWindow, XError
 
@@ -50,31 +51,62 @@ class XSession:
         self.stop()
 
     def start(self):
-        read_fd, write_fd = os.pipe()
-        self.procs["xvfb"] = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.size, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self._log("xvfb"))
-        os.close(write_fd)
-        number = b""
-        with os.fdopen(read_fd, "rb") as f:
-            while not number.endswith(b"\n"):
-                chunk = f.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start")
-                number += chunk
-        self.name = ":" + number.decode().strip()
+        self.start_server()
         self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", **self.extra_env)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)   # the tray docks over XEmbed
         self.env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="xdg-"))
-        self.d = xdisplay.Display(self.name)
-        self.root = self.d.screen().root
         if self.want_sni:
             self.start_sni()
         if self.want_wm:
             self.start_wm()
         if self.want_tray:
             self.start_tray()
+
+    def start_server(self):
+        """Starts Xvfb on a display number of its own. Many sessions start and
+        stop side by side, and a server that Xvfb's own choice of number hands
+        out again can lose its socket to another, so every client would talk
+        to the wrong server: numbers are drawn at random from a wide range, and
+        the server is checked to be ours before it is used."""
+        rng = random.Random(os.getpid() * 7919 + time.monotonic_ns())
+        for attempt in range(10):
+            number = rng.randrange(100, 30000)
+            if os.path.exists("/tmp/.X%d-lock" % number):
+                continue
+            name = ":%d" % number
+            proc = subprocess.Popen(["Xvfb", name, "-screen", "0", self.size, "-nolisten", "tcp", "-noreset"],
+                                    stdout=subprocess.DEVNULL, stderr=self._log("xvfb"))
+            d = wait_for(lambda: proc.poll() is None and self._connect(name), 10)
+            if d and self._is_ours(d, name):
+                self.procs["xvfb"], self.name, self.d = proc, name, d
+                self.root = d.screen().root
+                return
+            proc.kill()
+            proc.wait()
+        raise RuntimeError("Xvfb did not start")
+
+    @staticmethod
+    def _connect(name):
+        try:
+            return xdisplay.Display(name)
+        except Exception:
+            return None
+
+    def _is_ours(self, d, name):
+        # A mark set through one connection must be seen through a new one.
+        token = os.urandom(8).hex()
+        mark = d.intern_atom("_MIRVALE_TEST_SESSION")
+        d.screen().root.change_property(mark, Xatom.STRING, 8, token.encode())
+        d.sync()
+        other = self._connect(name)
+        if not other:
+            return False
+        try:
+            seen = other.screen().root.get_full_property(other.intern_atom("_MIRVALE_TEST_SESSION"), Xatom.STRING)
+            return bool(seen) and seen.value.decode() == token
+        finally:
+            other.close()
 
     def stop(self):
         for clock in self.clocks:
@@ -117,6 +149,21 @@ class XSession:
                                             stdout=self._log("wm"), stderr=subprocess.STDOUT)
         ok = wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 10)
         assert ok, "openbox did not start"
+        # openbox names itself on the root window before it is ready, and a
+        # window mapped in between is dropped: neither managed nor mapped.
+        # Map probe windows until one is managed.
+        ok = wait_for(self._wm_manages_a_window, 15, step=0)
+        assert ok, "openbox does not manage windows"
+
+    def _wm_manages_a_window(self, timeout=0.5):
+        probe = self.root.create_window(0, 0, 10, 10, 0, self.d.screen().root_depth, X.InputOutput)
+        probe.set_wm_name("probe")
+        probe.map()
+        self.d.flush()
+        managed = wait_for(lambda: probe.id in (self.root_property("_NET_CLIENT_LIST") or []), timeout)
+        probe.destroy()
+        self.d.sync()
+        return bool(managed)
 
     def start_tray(self):
         self.procs["tray"] = subprocess.Popen(

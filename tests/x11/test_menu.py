@@ -9,17 +9,24 @@ from harness import XSession, wait_for
 
 
 
+# The clock starts at 03:00:40 and runs on: for the few seconds a test
+# takes, the second hand points down to the left, clear of the other hands
+# and of a menu opened below and right of the centre.
+AT_0300_40 = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+              "FAKETIME": "@2026-12-22 03:00:40", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
+
+
 def second_hand_pixels(s, clock):
-    """How many strongly red pixels the dial shows: the second hand's."""
+    """How many strongly red pixels the lower left of the face shows."""
     x, y, _, _ = clock.geometry()
-    rows = s.pixels(x + 20, y + 20, 100, 100)
+    rows = s.pixels(x + 30, y + 72, 39, 40)
     return sum(1 for row in rows for (r, g, b) in row if r > 200 and g < 80 and b < 80)
 
 
 class Menu(unittest.TestCase):
     def test_right_press_opens_the_menu_at_the_pointer_and_keys_reach_its_items(self):
         with XSession(wm=True) as s:
-            clock = s.start_clock()
+            clock = s.start_clock(env=AT_0300_40)
             cx, cy = clock.centre()
             before = {w.id for w in s.windows()}
             s.click(cx, cy + 30, button=3)
@@ -28,11 +35,10 @@ class Menu(unittest.TestCase):
             mx, my, mw, mh = s.geometry(menus[0])
             self.assertLessEqual(abs(mx - cx) + abs(my - (cy + 30)), 2, "the menu opens at the pointer")
 
-            # Option, then Display second Hand, from the keyboard. The dial's
-            # own red (the rabbit's eyes) stays.
-            shown = second_hand_pixels(s, clock)
+            # Option, then Display second Hand, from the keyboard.
+            self.assertGreater(second_hand_pixels(s, clock), 10)
             s.key("o", "d")
-            self.assertTrue(wait_for(lambda: second_hand_pixels(s, clock) < shown - 15, 3), "second hand still shown")
+            self.assertTrue(wait_for(lambda: second_hand_pixels(s, clock) == 0, 3), "second hand still shown")
             self.assertTrue(wait_for(lambda: not s.popups(before)), "the menu closes after a choice")
 
             # Option, then Always remain at Top: the band goes at once.
@@ -51,7 +57,7 @@ class Menu(unittest.TestCase):
 
     def test_escape_dismisses_the_menu_and_changes_nothing(self):
         with XSession(wm=True) as s:
-            clock = s.start_clock()
+            clock = s.start_clock(env=AT_0300_40)
             cx, cy = clock.centre()
             before = {w.id for w in s.windows()}
             s.click(cx, cy + 30, button=3)
