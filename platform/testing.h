@@ -21,6 +21,9 @@ void StartRunTime(int argc, char** argv);
 void ProcessEvents(int milliseconds = 0);
 
 void ResetEnded();
+// A tick of a timer as the run time delivers one: its Timer event, then
+// what the event changed painted as a tick paints it.
+void Tick(Timer& timer);
 std::size_t LiveRegions();
 
 // While set, PopupMenu opens nothing on screen and asks this instead which
@@ -35,6 +38,9 @@ struct Pixels {
 };
 // The window's client area as it is drawn now, at one pixel per unit.
 Pixels Render(Form& form);
+// What the window system has of the window: the pixels its repaints have
+// left there, added up one repaint after another; not drawn afresh.
+Pixels OnScreen(Form& form);
 
 // Draws the window once into an image kept for the purpose, as a repaint
 // of the given part of it would; for measuring.

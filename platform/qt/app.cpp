@@ -61,6 +61,18 @@ void preferX11UnderWayland()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// Over MIT-SHM, Qt's xcb backing store asks the X server for a reply
+// (GetInputFocus) before it paints again where its last image went, so the
+// server is done reading the shared memory: two more wake-ups at every
+// tick, of this thread and of Qt's X event reader. Sending the few
+// kilobytes a tick repaints through the socket costs less than that.
+// A choice the user made, either way, is left alone.
+void preferImagesThroughTheSocket()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 std::vector<std::unique_ptr<Form>>& unloaded()
 {
     static std::vector<std::unique_ptr<Form>> forms;
@@ -72,6 +84,7 @@ std::vector<std::unique_ptr<Form>>& unloaded()
 int run(int argc, char** argv, DefaultInstanceBase& startup)
 {
     preferX11UnderWayland();
+    preferImagesThroughTheSocket();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
     watchSignals(startup);

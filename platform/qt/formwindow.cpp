@@ -4,6 +4,7 @@
 #include "qtbackend.h"
 #include "../testing.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
@@ -12,10 +13,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace platform::testing {
 std::function<Menu*(Menu&)>& CurrentMenuChooser();
@@ -174,6 +177,11 @@ FormWindow::FormWindow(Form& form, HWND hWnd) : QWidget(nullptr, flagsFor(form.d
         setTabOrder(buttons_[i - 1].second, buttons_[i].second);
     if (!buttons_.empty())
         buttons_.front().second->setFocus();
+
+    // A tick that waits in an event loop of its own (a menu, a dialog) has
+    // its changes painted as any others are, while it waits.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { paintBatched(false); });
 }
 
 FormWindow::~FormWindow() = default;
@@ -230,11 +238,8 @@ void FormWindow::autoSize(Label& label)
     label.Height.store(static_cast<Single>(fm.height() / k));
 }
 
-void FormWindow::paintEvent(QPaintEvent*)
+void FormWindow::paintBackground(QPainter& p) const
 {
-    if (closed_)
-        return;
-    QPainter p(this);
     const QImage hiRes = imageForRatio(form_.BackgroundPicture, devicePixelRatioF());
     if (!face_.isNull() && hiRes.devicePixelRatio() <= 1.0) {
         p.drawImage(0, 0, face_);
@@ -248,11 +253,68 @@ void FormWindow::paintEvent(QPaintEvent*)
         if (!hiRes.isNull())
             p.drawImage(0, 0, hiRes);
     }
+}
+
+void FormWindow::paintControls(QPainter& p, const QRegion& area, std::size_t from, std::size_t to) const
+{
+    // A tick repaints the few pixels the second hand swept; controls that
+    // lie wholly outside them are left alone, as the clip would leave every
+    // pixel they drew. Images are drawn at their picture's own size, which
+    // their bounds need not cover, so they are always drawn.
+    const auto& controls = form_.controls();
+    for (std::size_t i = from; i < to; ++i) {
+        const Control& c = *controls[controls.size() - 1 - i];
+        if (c.kind() != Control::Kind::Image && !area.intersects(bounds(c).toAlignedRect()))
+            continue;
+        paintControl(p, c);
+    }
+}
+
+void FormWindow::paintEvent(QPaintEvent* event)
+{
+    if (closed_)
+        return;
+    QPainter p(this);
+    const QRegion& area = event->region();
+    const std::size_t count = form_.controls().size();
+
+    // What lies behind the rearmost control that changed since the last
+    // paint (the second hand, at a tick) is kept in an image and copied,
+    // not drawn again: the picture, a label and the hands that move once a
+    // minute. Drawn into an image of the screen's own format, it holds the
+    // very pixels that drawing it here would give. Kept at one device pixel
+    // per pixel only; otherwise everything is drawn.
+    const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const QImage* target = device && device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
+    const std::size_t split = std::min(rearmostChanged_.value_or(behind_), count);
+    rearmostChanged_.reset();
+    if (!target || target->devicePixelRatio() != 1.0 || devicePixelRatioF() != 1.0 || split == 0) {
+        behind_ = 0;
+        behindImage_ = QImage();
+        paintBackground(p);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        paintControls(p, area, 0, count);
+        return;
+    }
+    if (split != behind_ || behindImage_.format() != target->format() || behindImage_.size() != size()) {
+        behind_ = split;
+        behindImage_ = QImage(size(), target->format());
+        behindStale_ = QRegion(rect());
+    }
+    if (!behindStale_.isEmpty()) {
+        QPainter q(&behindImage_);
+        q.setClipRegion(behindStale_);
+        paintBackground(q);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::TextAntialiasing);
+        paintControls(q, behindStale_, 0, behind_);
+        behindStale_ = QRegion();
+    }
+    p.drawImage(0, 0, behindImage_);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const auto& controls = form_.controls();
-    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
-        paintControl(p, **it);
+    paintControls(p, area, behind_, count);
 }
 
 void FormWindow::paintControl(QPainter& p, const Control& c) const
@@ -307,13 +369,7 @@ void FormWindow::paintControl(QPainter& p, const Control& c) const
         const QRectF r = pixelRect(l.Left, l.Top, l.Width, l.Height);
         if (l.BackStyle != 0)
             p.fillRect(r, toQColor(form_.BackColor));
-        p.save();
-        p.setClipRect(r);
-        p.setFont(fontFor(l.Font.Name.empty() ? form_.Font : l.Font));
-        p.setPen(toQColor(l.ForeColor));
-        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | (l.WordWrap ? Qt::TextWordWrap : 0),
-                   QString::fromStdString(l.Caption.get()));
-        p.restore();
+        paintLabel(p, l, r);
         break;
     }
     case Control::Kind::Image: {
@@ -326,6 +382,42 @@ void FormWindow::paintControl(QPainter& p, const Control& c) const
     default:
         break;
     }
+}
+
+void FormWindow::paintLabel(QPainter& p, const Label& l, const QRectF& r) const
+{
+    const std::string& caption = l.Caption.get();
+    if (caption.empty())
+        return;
+    LabelLayout& layout = labelLayouts_[&l];
+    if (layout.caption != caption || layout.width != r.width()) {
+        layout.caption = caption;
+        layout.width = r.width();
+        layout.font = fontFor(l.Font.Name.empty() ? form_.Font : l.Font);
+        layout.text = QStaticText(QString::fromStdString(caption));
+        layout.text.setTextFormat(Qt::PlainText);
+        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+        option.setWrapMode(l.WordWrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+        layout.text.setTextOption(option);
+        if (l.WordWrap)
+            layout.text.setTextWidth(r.width());
+    }
+    p.save();
+    p.setClipRect(r);
+    p.setFont(layout.font);
+    p.setPen(toQColor(l.ForeColor));
+    // A plain line is drawn from its stored layout, to the same pixels as
+    // drawText gives, at a whole number of device pixels per pixel; at a
+    // fractional ratio (1.5) the two place the glyphs differently. Line
+    // breaks and tabs are laid out by drawText alone.
+    const QTransform t = p.deviceTransform();
+    const bool wholeScale = t.type() <= QTransform::TxScale && t.m11() == std::round(t.m11()) &&
+                            t.m22() == std::round(t.m22());
+    if (!wholeScale || caption.find_first_of("\n\r\t") != std::string::npos)
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | (l.WordWrap ? Qt::TextWordWrap : 0), layout.text.text());
+    else
+        p.drawStaticText(r.topLeft(), layout.text);
+    p.restore();
 }
 
 void FormWindow::controlChanged(Control& c)
@@ -343,8 +435,37 @@ void FormWindow::controlChanged(Control& c)
     // Repaint where the control was and where it is now, nothing more.
     QRectF& was = painted_[&c];
     const QRectF now = bounds(c);
-    update(was.united(now).toAlignedRect());
+    const QRect dirty = was.united(now).toAlignedRect();
+    if (batching_ > 0)
+        batched_ += dirty;
+    else
+        update(dirty);
     was = now;
+    const std::size_t index = indexFromBack(c);
+    if (index < behind_)
+        behindStale_ += dirty;
+    if (!rearmostChanged_ || index < *rearmostChanged_)
+        rearmostChanged_ = index;
+}
+
+void FormWindow::paintBatched(bool now)
+{
+    if (batched_.isEmpty())
+        return;
+    const QRegion area = std::exchange(batched_, QRegion());
+    if (now)
+        repaint(area);
+    else
+        update(area);
+}
+
+std::size_t FormWindow::indexFromBack(const Control& c) const
+{
+    const auto& controls = form_.controls();
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        if (controls[controls.size() - 1 - i] == &c)
+            return i;
+    return controls.size();
 }
 
 void FormWindow::updateTimer(Timer& timer)
@@ -361,7 +482,9 @@ void FormWindow::updateTimer(Timer& timer)
         QTimer* qtimer = slot.get();
         Timer* control = &timer;
         connect(qtimer, &QTimer::timeout, this, [this, control, qtimer] {
-            if (closed_)
+            // A tick that waits in an event loop of its own is not run again
+            // meanwhile.
+            if (closed_ || ticking_.count(control))
                 return;
             if (control->AlignToWallClock) {
                 // A wake-up just before the second changes waits for it.
@@ -372,9 +495,9 @@ void FormWindow::updateTimer(Timer& timer)
                 }
             }
             QPointer<FormWindow> alive(this);
-            events::Timer(*control);
+            runTimer(*control);
             if (alive && !closed_ && control->AlignToWallClock && control->Enabled != False)
-                armAligned(*control, *qtimer);
+                keepAligned(*control, *qtimer);
         });
     }
     slot->stop();
@@ -383,6 +506,37 @@ void FormWindow::updateTimer(Timer& timer)
     } else {
         slot->setSingleShot(false);
         slot->start(timer.Interval);
+    }
+}
+
+void FormWindow::runTimer(Timer& timer)
+{
+    // What the tick changes is painted in one go as soon as it returns,
+    // rather than by an update posted for later.
+    QPointer<FormWindow> alive(this);
+    ticking_.insert(&timer);
+    ++batching_;
+    events::Timer(timer);
+    if (!alive)
+        return;
+    --batching_;
+    ticking_.erase(&timer);
+    if (batching_ == 0 && !closed_)
+        paintBatched(true);
+}
+
+void FormWindow::keepAligned(Timer& timer, QTimer& qtimer)
+{
+    // A precise timer left running wakes at the same phase every interval:
+    // once a tick came just after the wall clock's whole interval, the timer
+    // runs on as it is. A tick off that phase, the first one or one after
+    // the wall clock jumped, arms it again for the next whole interval.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % timer.Interval;
+    if (ms >= AlignedSlackMs) {
+        armAligned(timer, qtimer);
+    } else if (!qtimer.isActive() || qtimer.isSingleShot() || qtimer.interval() != timer.Interval) {
+        qtimer.setSingleShot(false);
+        qtimer.start(static_cast<int>(timer.Interval));
     }
 }
 
@@ -483,6 +637,7 @@ void FormWindow::setAutoRedraw(bool on)
         p.drawImage(0, 0, picture);
     }
     faceDC_ = registerDC(&face_);
+    behindStale_ = QRegion(rect());
     update();
 }
 

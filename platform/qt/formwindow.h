@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QPushButton>
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace platform::qt {
@@ -44,6 +47,7 @@ public:
     HICON pointerIcon() const { return pointerIcon_; }
     const QImage& faceImage() const { return face_; }
     QPushButton* buttonOf(const CommandButton& button) const;
+    void runTimer(Timer& timer);   // the Timer event, with what it changes painted
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,10 +60,17 @@ protected:
 private:
     QRectF pixelRect(Single left, Single top, Single width, Single height) const;
     QRectF bounds(const Control& control) const;   // what the control covers, in pixels
+    void paintBackground(QPainter& p) const;
+    // Controls from..to-1, counted from the back, that reach into area.
+    void paintControls(QPainter& p, const QRegion& area, std::size_t from, std::size_t to) const;
     void paintControl(QPainter& p, const Control& control) const;
+    std::size_t indexFromBack(const Control& control) const;
+    void paintLabel(QPainter& p, const Label& label, const QRectF& r) const;
     void autoSize(Label& label);
     void updateTimer(Timer& timer);
     void armAligned(Timer& timer, QTimer& qtimer);
+    void keepAligned(Timer& timer, QTimer& qtimer);
+    void paintBatched(bool now);   // now: paint before returning; otherwise as an update
     void markSkipTaskbar();
     void applyMask();
 
@@ -70,6 +81,27 @@ private:
     bool shownOnce_ = false;
     bool topMost_ = false;
     std::map<const Control*, QRectF> painted_;     // where each control was last drawn
+    // A label's text laid out once and drawn from the layout at every
+    // repaint; laid out again when its caption or width changes.
+    struct LabelLayout {
+        std::string caption;
+        double width = -1;
+        QFont font;
+        QStaticText text;
+    };
+    mutable std::map<const Label*, LabelLayout> labelLayouts_;
+    // The background and the controls behind_ from the back, as drawn, and
+    // where that image no longer shows them.
+    QImage behindImage_;
+    std::size_t behind_ = 0;
+    QRegion behindStale_;
+    std::optional<std::size_t> rearmostChanged_;   // since the last paint, counted from the back
+    int batching_ = 0;             // inside a tick: changes are gathered in batched_
+    std::set<const Timer*> ticking_;
+    QRegion batched_;
+    // How late after the wall clock's whole interval a tick may come and the
+    // timer still run on at that phase.
+    static constexpr qint64 AlignedSlackMs = 20;
     std::map<Timer*, std::unique_ptr<QTimer>> timers_;
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
     bool closed_ = false;

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 namespace platform::testing {
 
@@ -77,6 +79,21 @@ Pixels Render(Form& form)
     img.fill(Qt::transparent);
     w->render(&img);
     return pixelsOf(img);
+}
+
+void Tick(Timer& timer)
+{
+    if (qt::FormWindow* w = windowOf(timer.form()))
+        w->runTimer(timer);
+}
+
+Pixels OnScreen(Form& form)
+{
+    qt::FormWindow* w = windowOf(form);
+    if (!w || !w->windowHandle() || !w->windowHandle()->screen())
+        return {};
+    const QImage img = w->windowHandle()->screen()->grabWindow(w->windowHandle()->winId()).toImage();
+    return pixelsOf(img.convertToFormat(QImage::Format_ARGB32));
 }
 
 Pixels PicturePixels(const Picture& picture)

@@ -1,0 +1,78 @@
+// What a tick paints: only what moved, over a kept picture of what lies
+// behind the second hand. What the window shows after any run of ticks is
+// what drawing the same moment whole shows.
+#include "fixture.h"
+
+#include "forms/frmMain.h"
+#include "forms/frmMenu.h"
+
+using namespace platform;
+namespace seams = platform::testing;
+
+namespace {
+
+struct Moment {
+    int h, m, s;
+    bool secondHand = true;
+};
+
+// The same moment drawn whole, by a clock window made for the purpose.
+seams::Pixels DrawnWhole(const Moment& at)
+{
+    MainForm whole;
+    whole.load();
+    whole.lnSecond.Visible = at.secondHand ? True : False;
+    return seams::Render(whole);   // the window goes with the form, without an Unload that would end the program
+}
+
+int Differing(const seams::Pixels& a, const seams::Pixels& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.argb.size(); ++i)
+        n += (a.argb[i] | 0xFF000000u) != (b.argb[i] | 0xFF000000u);
+    return n;
+}
+
+TEST_F(RunTimeTest, AfterTicksTheWindowShowsWhatADrawingOfTheWholeMomentShows)
+{
+    At(10, 9, 50);
+    MainForm& form = *frmMain;
+    form.Show();
+    seams::ProcessEvents(50);
+
+    // Seconds one by one, then across a minute, an hour and noon, with the
+    // second hand hidden and shown between ticks, and jumps of the clock.
+    const Moment moments[] = {
+        {10, 9, 51}, {10, 9, 52}, {10, 9, 59}, {10, 10, 0}, {10, 10, 1},
+        {10, 10, 2, false}, {10, 10, 3, false}, {10, 10, 4}, {10, 59, 59}, {11, 0, 0},
+        {11, 59, 58}, {12, 0, 0}, {12, 0, 1}, {3, 44, 30}, {3, 44, 31}, {23, 15, 7},
+    };
+    for (const Moment& at : moments) {
+        SCOPED_TRACE(::testing::Message() << at.h << ":" << at.m << ":" << at.s << (at.secondHand ? "" : " hidden"));
+        if ((form.lnSecond.Visible == True) != at.secondHand)
+            frmMenu->mnuSecondHand.Click();   // as the menu does, between ticks
+        At(at.h, at.m, at.s);
+        seams::Tick(form.Timer1);
+        seams::ProcessEvents(20);
+        const seams::Pixels shown = seams::OnScreen(form);
+        ASSERT_EQ(shown.width, 139);
+        EXPECT_EQ(Differing(shown, DrawnWhole(at)), 0);
+    }
+}
+
+// Nothing the tick changes waits for a later event: it is on the screen
+// when the tick returns.
+TEST_F(RunTimeTest, ATickIsOnTheScreenWhenItReturns)
+{
+    At(6, 30, 0);
+    MainForm& form = *frmMain;
+    form.Show();
+    seams::ProcessEvents(50);
+    At(6, 30, 15);
+    seams::Tick(form.Timer1);
+    EXPECT_EQ(Differing(seams::OnScreen(form), DrawnWhole({6, 30, 15})), 0);
+}
+
+} // namespace
