@@ -185,6 +185,12 @@ void DeferDelete(std::unique_ptr<Form> form)
     backend::deferDelete(std::move(form));
 }
 
+void AbandonAtExit(std::unique_ptr<Form> form)
+{
+    static auto* abandoned = new std::vector<std::unique_ptr<Form>>;   // never destroyed, on purpose
+    abandoned->push_back(std::move(form));
+}
+
 namespace events {
 
 Form* FindWindow(HWND hWnd)

@@ -130,6 +130,13 @@ protected:
 template <typename F>
 class DefaultInstance : public DefaultInstanceBase {
 public:
+    DefaultInstance() = default;
+    ~DefaultInstance()
+    {
+        if (form_)
+            AbandonAtExit(std::move(form_));
+    }
+
     F& operator*() { return get(); }
     F* operator->() { return &get(); }
     operator F&() { return get(); }
@@ -155,6 +162,12 @@ private:
 
 // For the platform: deletes a form once the event that unloaded it is over.
 void DeferDelete(std::unique_ptr<Form> form);
+
+// A form still loaded when the process exits behind the run time's back
+// (the window system went away and took the program with it) is left to the
+// end of the process: by then the window system, and tables the form's
+// window would reach into, may already be gone.
+void AbandonAtExit(std::unique_ptr<Form> form);
 
 template <typename F>
 void DefaultInstance<F>::release()

@@ -128,8 +128,9 @@ void dropAllOnQuit()
         return;
     connected = true;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        std::vector<std::unique_ptr<QSystemTrayIcon>> icons;
         for (auto& [key, entry] : entries())
-            entry.icon.reset();
+            icons.push_back(std::move(entry.icon));
     });
 }
 
@@ -205,11 +206,15 @@ BOOL notifyIcon(UINT message, const NotifyIcon& data)
             apply(it->second);
         return 1;
     }
-    case NIM_DELETE:
+    case NIM_DELETE: {
         if (it == entries().end())
             return 0;
-        entries().erase(it);   // the Qt icon goes from the screen with its object
+        // The Qt icon goes from the screen with its object, once it is out
+        // of the table.
+        TrayEntry gone = std::move(it->second);
+        entries().erase(it);
         return 1;
+    }
     default:
         return 0;
     }
@@ -217,7 +222,18 @@ BOOL notifyIcon(UINT message, const NotifyIcon& data)
 
 void removeIconsOf(HWND hWnd)
 {
-    std::erase_if(entries(), [hWnd](const auto& entry) { return entry.first.first == hWnd; });
+    // Deleting a Qt icon can run events (a StatusNotifierItem says goodbye
+    // over D-Bus), and those may look into the table: take the icons out
+    // first, and let them go when the table is whole again.
+    std::vector<TrayEntry> gone;
+    for (auto it = entries().begin(); it != entries().end();) {
+        if (it->first.first == hWnd) {
+            gone.push_back(std::move(it->second));
+            it = entries().erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace platform::backend

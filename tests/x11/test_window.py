@@ -64,6 +64,20 @@ class ClockWindow(unittest.TestCase):
                 self.assertEqual(clock.wait(5), 0)
                 self.assertLess(time.monotonic() - started, 1.5)
 
+    def test_the_x_server_going_away_ends_the_program_without_a_crash(self):
+        for tray in (False, True):
+            with self.subTest(tray=tray), XSession(wm=True, tray=tray) as s:
+                clock = s.start_clock()
+                time.sleep(0.5)
+                started = time.monotonic()
+                server = s.procs.pop("xvfb")
+                server.kill()
+                server.wait()
+                status = clock.wait(5)
+                self.assertLess(time.monotonic() - started, 2.0)
+                self.assertGreaterEqual(status, 0, "ended by a signal: a crash")
+                self.assertNotIn("Sanitizer", s.read_log("clock"))
+
     @staticmethod
     def _wm_close(s, clock):
         # What a window manager's close button sends: WM_DELETE_WINDOW.
