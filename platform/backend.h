@@ -51,6 +51,8 @@ HRGN createRectRgn(int left, int top, int right, int bottom);
 int combineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
 BOOL deleteObject(HRGN region);
 std::size_t liveRegions();
+std::size_t liveDCs();
+std::size_t livePictures();
 
 // shell32, with the record already decoded
 struct NotifyIcon {

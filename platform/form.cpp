@@ -3,6 +3,7 @@
 #include "backend.h"
 #include "events.h"
 #include "handles.h"
+#include "testing.h"
 
 #include <algorithm>
 
@@ -166,6 +167,11 @@ bool Ended()
 
 namespace testing {
 void ResetEnded() { ended = false; }
+
+HandleTables Handles()
+{
+    return {windows().size(), backend::liveDCs(), backend::liveRegions(), backend::livePictures(), TrayIcons()};
+}
 }
 
 namespace {

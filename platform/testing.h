@@ -25,6 +25,12 @@ void ResetEnded();
 // what the event changed painted as a tick paints it.
 void Tick(Timer& timer);
 std::size_t LiveRegions();
+// The sizes of the run time's handle tables.
+struct HandleTables {
+    std::size_t windows = 0, deviceContexts = 0, regions = 0, pictures = 0, trayIcons = 0;
+    bool operator==(const HandleTables&) const = default;
+};
+HandleTables Handles();
 
 // While set, PopupMenu opens nothing on screen and asks this instead which
 // item the user chose; nullptr dismisses the menu.

@@ -4,6 +4,9 @@
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
 
+#include <chrono>
+#include <thread>
+
 using platform::CallLog;
 
 namespace {
@@ -73,6 +76,33 @@ TEST_F(RunTimeTest, TheTimerTicksOnceASecondAfterLoad)
     const auto ticks = CallLog::named("SetWindowPos").size();
     EXPECT_GE(ticks, 2u);
     EXPECT_LE(ticks, 3u);
+}
+
+// A program that stood still (stopped, or the machine asleep) finds its
+// timer long overdue: one tick catches up at once, and from then on each
+// tick shows a second of its own, just after that second begins.
+TEST_F(RunTimeTest, AfterStandingStillTheTimerCatchesUpOnceAndKeepsToTheSeconds)
+{
+    using namespace std::chrono;
+    MainForm& form = *frmMain;
+    std::vector<long long> ticks;   // wall-clock milliseconds
+    auto tick = form.Timer1.OnTimer;
+    form.Timer1.OnTimer = [&] {
+        ticks.push_back(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+        tick();
+    };
+    platform::testing::ProcessEvents(1100);
+    ASSERT_FALSE(ticks.empty());
+    std::this_thread::sleep_for(2500ms);   // no event runs meanwhile
+    ticks.clear();
+    const long long resumed = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    platform::testing::ProcessEvents(2200);
+    ASSERT_GE(ticks.size(), 2u);
+    EXPECT_LT(ticks[0] - resumed, 1000) << "the first tick catches up";
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        EXPECT_NE(ticks[i] / 1000, ticks[i - 1] / 1000) << "two ticks in one second";
+        EXPECT_LT(ticks[i] % 1000, 250) << "a tick long after its second began";
+    }
 }
 
 TEST_F(RunTimeTest, UnloadRemovesTheTrayIconAndEndsTheProgram)

@@ -71,6 +71,11 @@ std::size_t liveRegions()
     return regions().size();
 }
 
+std::size_t liveDCs()
+{
+    return dcs().size();
+}
+
 } // namespace platform::backend
 
 namespace platform::qt {

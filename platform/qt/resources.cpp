@@ -147,6 +147,11 @@ QFont fontFor(const Font& font)
 
 namespace platform::backend {
 
+std::size_t livePictures()
+{
+    return qt::pictures().size();
+}
+
 Picture loadPicture(const std::string& name)
 {
     using namespace platform::qt;

@@ -52,17 +52,23 @@ class ClockWindow(unittest.TestCase):
             pointer = s.root.query_pointer()
             self.assertIn(pointer.child.id, {clock.window.id} | {w.id for w in s.windows(clock.window)})
 
-    def test_close_and_signals_end_the_program_with_status_zero(self):
+    def test_close_and_signals_end_the_program_with_status_zero_and_its_tray_icon(self):
+        # Status 0 comes only from the Unload event, which deletes the icon
+        # and ends the program; a signal left to kill it gives -signal.
         for how in ("SIGTERM", "SIGINT", "SIGHUP", "close"):
-            with self.subTest(how=how), XSession(wm=True) as s:
+            with self.subTest(how=how), XSession(wm=True, tray=True) as s:
                 clock = s.start_clock()
+                self.assertTrue(wait_for(lambda: s.docked_icon(clock.pid), 3), "the icon did not dock")
                 started = time.monotonic()
                 if how == "close":
                     self._wm_close(s, clock)
                 else:
                     clock.signal(getattr(signal, how))
                 self.assertEqual(clock.wait(5), 0)
-                self.assertLess(time.monotonic() - started, 1.5)
+                took = time.monotonic() - started
+                print("%s: ended with status 0 after %.3f s" % (how, took))
+                self.assertLess(took, 1.0)
+                self.assertIsNone(s.docked_icon(clock.pid), "the tray icon outlived the program")
 
     def test_the_x_server_going_away_ends_the_program_without_a_crash(self):
         for tray in (False, True):
