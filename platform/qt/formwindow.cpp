@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QWindow>
 
 #include <cmath>
@@ -184,7 +185,15 @@ FormWindow::FormWindow(Form& form, HWND hWnd) : QWidget(nullptr, flagsFor(form.d
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { paintBatched(false); });
 }
 
-FormWindow::~FormWindow() = default;
+FormWindow::~FormWindow()
+{
+    // The style keeps what it drew for a window's buttons in Qt's pixmap
+    // cache, under the window's palette, and every window has a palette
+    // of its own, never seen again once it is gone: without this, each
+    // About dialog opened left its OK button's pictures behind, up to the
+    // cache's 10 MB.
+    QPixmapCache::clear();
+}
 
 QPushButton* FormWindow::buttonOf(const CommandButton& button) const
 {
