@@ -35,6 +35,23 @@ void BM_Tick(benchmark::State& state)
 }
 BENCHMARK(BM_Tick);
 
+// A tick as the run time delivers it to the shown window: the hands, the
+// band, and the repaint of what moved, into the window's backing store.
+void BM_TickPainted(benchmark::State& state)
+{
+    MainForm& form = Clock();
+    form.Show();
+    testing::ProcessEvents();
+    int second = 0;
+    for (auto _ : state) {
+        testing::FixClock(Date{2026, 12, 22, 10, 8, second});
+        second = (second + 1) % 60;
+        testing::Tick(form.Timer1);
+    }
+    testing::FixClock(std::nullopt);
+}
+BENCHMARK(BM_TickPainted);
+
 // The repaint a tick causes: the part of the face the hands sweep.
 void BM_RepaintHands(benchmark::State& state)
 {
