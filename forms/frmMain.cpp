@@ -47,8 +47,6 @@ const Line::Design HourHand{.BorderColor = 0x00000040, .BorderWidth = 3, .X1 = 7
 const Line::Design HourHighlight{.BorderColor = 0x00FFFFFF, .BorderWidth = 1, .X1 = 720, .Y1 = 960, .X2 = 1080, .Y2 = 1080};
 const Line::Design SecondHand{.BorderColor = 0x000000FF, .BorderWidth = 1, .X1 = 1440, .Y1 = 1440, .X2 = 1080, .Y2 = 1080};
 
-constexpr UINT KeepPlaceAndSize = SWP_NOMOVE | SWP_NOSIZE;
-
 // A hand of length L with a tail T behind the centre C, at an angle theta in
 // degrees from 3 o'clock, clockwise on the screen. The angle is turned into
 // radians with 3.14, not pi, so the hands sit where they always have.

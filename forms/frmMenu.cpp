@@ -2,7 +2,7 @@
 
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
-#include "platform/winapi.h"
+#include "modules/modAPI.h"
 
 using namespace platform;
 
@@ -20,8 +20,6 @@ const FormDesign Design{
     .StartUpPosition = 3,
     .Icon = "stopwatch.ico",
 };
-
-constexpr UINT KeepPlaceAndSize = SWP_NOMOVE | SWP_NOSIZE;
 
 } // namespace
 

@@ -17,7 +17,6 @@ public:
     virtual ~FormPeer() = default;
 
     virtual void show() = 0;
-    virtual void raise() = 0;
     virtual bool isVisible() const = 0;
     virtual void setWindowState(Integer state) = 0;
     virtual void setCaption(const std::string& caption) = 0;

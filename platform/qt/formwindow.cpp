@@ -589,11 +589,6 @@ void FormWindow::show()
     QWidget::show();
 }
 
-void FormWindow::raise()
-{
-    QWidget::raise();
-}
-
 bool FormWindow::isVisible() const
 {
     return !closed_ && QWidget::isVisible();

@@ -26,7 +26,6 @@ public:
 
     // backend::FormPeer
     void show() override;
-    void raise() override;
     bool isVisible() const override;
     void setWindowState(Integer state) override;
     void setCaption(const std::string& caption) override;

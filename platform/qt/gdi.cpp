@@ -91,14 +91,5 @@ const QImage* imageOfDC(HDC hdc)
 
 const QRegion* regionFor(HRGN region) { return backend::regions().find(region); }
 
-bool takeRegion(HRGN region, QRegion& out)
-{
-    QRegion* r = backend::regions().find(region);
-    if (!r)
-        return false;
-    out = *r;
-    backend::regions().remove(region);
-    return true;
-}
 
 } // namespace platform::qt

@@ -27,10 +27,8 @@ HDC registerDC(const QImage* image);
 void unregisterDC(HDC hdc);
 const QImage* imageOfDC(HDC hdc);
 const QRegion* regionFor(HRGN region);
-bool takeRegion(HRGN region, QRegion& out);   // removes it from the table
 
 // The X11 connection, when running on xcb; null elsewhere.
-bool onX11();
 bool windowManagerRunning();
 
 } // namespace platform::qt

@@ -36,11 +36,6 @@ xcb_window_t rootOf(xcb_connection_t* c)
 
 } // namespace
 
-bool onX11()
-{
-    return connection() != nullptr;
-}
-
 bool windowManagerRunning()
 {
     // Asked once: the answer decides whether top-most windows must raise
