@@ -5,6 +5,7 @@
 #include "../testing.h"
 
 #include <QAbstractEventDispatcher>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
@@ -19,6 +20,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace platform::testing {
@@ -264,7 +266,7 @@ void FormWindow::paintBackground(QPainter& p) const
     }
 }
 
-void FormWindow::paintControls(QPainter& p, const QRegion& area, std::size_t from, std::size_t to) const
+void FormWindow::paintControls(Canvas& canvas, std::size_t from, std::size_t to) const
 {
     // A tick repaints the few pixels the second hand swept; controls that
     // lie wholly outside them are left alone, as the clip would leave every
@@ -273,60 +275,139 @@ void FormWindow::paintControls(QPainter& p, const QRegion& area, std::size_t fro
     const auto& controls = form_.controls();
     for (std::size_t i = from; i < to; ++i) {
         const Control& c = *controls[controls.size() - 1 - i];
-        if (c.kind() != Control::Kind::Image && !area.intersects(bounds(c).toAlignedRect()))
+        if (c.kind() != Control::Kind::Image && !canvas.clip.intersects(bounds(c).toAlignedRect()))
             continue;
-        paintControl(p, c);
+        paintControl(canvas, c);
     }
 }
+
+QPainter& FormWindow::Canvas::painter()
+{
+    if (!p) {
+        own.emplace(image);
+        own->translate(offset);
+        own->setClipRegion(clip);
+        own->setRenderHint(QPainter::Antialiasing);
+        own->setRenderHint(QPainter::TextAntialiasing);
+        p = &*own;
+    }
+    return *p;
+}
+
+void FormWindow::blend(Canvas& canvas, const Figure& figure, const QRectF& bounds, OLE_COLOR colour) const
+{
+    const Coverage& coverage = coverage_.of(figure, bounds.toAlignedRect().adjusted(-1, -1, 1, 1));
+    const QRgb rgb = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
+    for (const QRect& r : canvas.clip)
+        Blend(*canvas.image, canvas.offset, coverage, rgb, r);
+}
+
+namespace {
+
+// The image a painter draws into, when Blend can draw there too: the
+// window's pixels one for one, shifted by whole pixels at most.
+QImage* blendableDevice(QPainter& p, QPoint& offset)
+{
+    QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QTransform t = p.deviceTransform();
+    if (!Blendable(*image) || t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) ||
+        t.dy() != std::round(t.dy()))
+        return nullptr;
+    offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    return image;
+}
+
+void copyRects(const QImage& from, QImage& to, QPoint offset, const QRegion& area)
+{
+    uchar* bits = to.bits();
+    for (const QRect& r : area) {
+        const QRect part = r.intersected(from.rect()).intersected(to.rect().translated(-offset));
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memcpy(bits + (y + offset.y()) * to.bytesPerLine() + (part.left() + offset.x()) * sizeof(QRgb),
+                        from.constBits() + y * from.bytesPerLine() + part.left() * sizeof(QRgb),
+                        static_cast<std::size_t>(part.width()) * sizeof(QRgb));
+    }
+}
+
+} // namespace
 
 void FormWindow::paintEvent(QPaintEvent* event)
 {
     if (closed_)
         return;
     QPainter p(this);
-    const QRegion& area = event->region();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    Canvas canvas(event->region());
+    canvas.p = &p;
+    canvas.image = devicePixelRatioF() == 1.0 ? blendableDevice(p, canvas.offset) : nullptr;
+    paintScene(canvas);
+}
+
+bool FormWindow::paintNow(const QRegion& area)
+{
+    // A tick paints into the window's backing store and sends that part to
+    // the screen itself: the way a widget repaints at once (the repaint
+    // manager, a paint event, a painter made ready for the widget) costs
+    // more than what a tick draws. Anything unusual goes that way still.
+    QBackingStore* store = backingStore();
+    if (!store || !QWidget::isVisible() || !windowHandle() || !windowHandle()->isExposed() || !updatesEnabled() ||
+        devicePixelRatioF() != 1.0 || store->size() != size())
+        return false;
+    store->beginPaint(area);
+    QPaintDevice* device = store->paintDevice();
+    auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    if (!image || !Blendable(*image) || image->size() != size()) {
+        store->endPaint();
+        return false;
+    }
+    {
+        Canvas canvas(area, image);
+        paintScene(canvas);
+    }
+    store->endPaint();
+    if (!sendToScreen(*image, area))
+        store->flush(area, windowHandle());
+    return true;
+}
+
+void FormWindow::paintScene(Canvas& canvas)
+{
     const std::size_t count = form_.controls().size();
 
     // What lies behind the rearmost control that changed since the last
     // paint (the second hand, at a tick) is kept in an image and copied,
     // not drawn again: the picture, a label and the hands that move once a
-    // minute. Drawn into an image of the screen's own format, it holds the
-    // very pixels that drawing it here would give. Kept at one device pixel
-    // per pixel only; otherwise everything is drawn.
-    const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-    const QImage* target = device && device->devType() == QInternal::Image ? static_cast<const QImage*>(device) : nullptr;
+    // minute. Drawn into an image of the target's own format, it holds the
+    // very pixels that drawing it there would give. Kept at one device
+    // pixel per pixel only; otherwise everything is drawn.
     const std::size_t split = std::min(rearmostChanged_.value_or(behind_), count);
     rearmostChanged_.reset();
-    if (!target || target->devicePixelRatio() != 1.0 || devicePixelRatioF() != 1.0 || split == 0) {
+    if (!canvas.image || split == 0) {
         behind_ = 0;
         behindImage_ = QImage();
-        paintBackground(p);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        paintControls(p, area, 0, count);
+        paintBackground(canvas.painter());
+        paintControls(canvas, 0, count);
         return;
     }
-    if (split != behind_ || behindImage_.format() != target->format() || behindImage_.size() != size()) {
+    if (split != behind_ || behindImage_.format() != canvas.image->format() || behindImage_.size() != size()) {
         behind_ = split;
-        behindImage_ = QImage(size(), target->format());
+        behindImage_ = QImage(size(), canvas.image->format());
         behindStale_ = QRegion(rect());
     }
     if (!behindStale_.isEmpty()) {
-        QPainter q(&behindImage_);
-        q.setClipRegion(behindStale_);
-        paintBackground(q);
-        q.setRenderHint(QPainter::Antialiasing);
-        q.setRenderHint(QPainter::TextAntialiasing);
-        paintControls(q, behindStale_, 0, behind_);
-        behindStale_ = QRegion();
+        Canvas behind(std::exchange(behindStale_, QRegion()), &behindImage_);
+        paintBackground(behind.painter());
+        paintControls(behind, 0, behind_);
     }
-    p.drawImage(0, 0, behindImage_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    paintControls(p, area, behind_, count);
+    copyRects(behindImage_, *canvas.image, canvas.offset, canvas.clip);
+    paintControls(canvas, behind_, count);
 }
 
-void FormWindow::paintControl(QPainter& p, const Control& c) const
+void FormWindow::paintControl(Canvas& canvas, const Control& c) const
 {
     const double k = form_.pixelsPerUnit();
     switch (c.kind()) {
@@ -346,6 +427,12 @@ void FormWindow::paintControl(QPainter& p, const Control& c) const
             from += shift, to += shift;
             cap = Qt::SquareCap;
         }
+        if (canvas.image) {
+            blend(canvas, {Figure::Line, from.x(), from.y(), to.x(), to.y(), l.BorderWidth, cap}, bounds(c),
+                  l.BorderColor);
+            return;
+        }
+        QPainter& p = canvas.painter();
         p.setPen(QPen(toQColor(l.BorderColor), l.BorderWidth, Qt::SolidLine, cap));
         p.drawLine(from, to);
         break;
@@ -362,6 +449,17 @@ void FormWindow::paintControl(QPainter& p, const Control& c) const
             r.moveCenter(box.center());
         }
         r.adjust(0.5, 0.5, -0.5, -0.5);   // the outline lies inside the box
+        if (canvas.image) {
+            const bool round = s.ShapeKind == 3;
+            const auto figure = [&](Figure::Kind kind) {
+                return Figure{kind, r.left(), r.top(), r.right(), r.bottom(), s.BorderWidth, Qt::SquareCap};
+            };
+            if (s.FillStyle == 0)
+                blend(canvas, figure(round ? Figure::EllipseFill : Figure::RectFill), bounds(c), s.FillColor);
+            blend(canvas, figure(round ? Figure::EllipseOutline : Figure::RectOutline), bounds(c), s.BorderColor);
+            return;
+        }
+        QPainter& p = canvas.painter();
         p.setPen(QPen(toQColor(s.BorderColor), s.BorderWidth));
         p.setBrush(s.FillStyle == 0 ? QBrush(toQColor(s.FillColor)) : Qt::NoBrush);
         if (s.ShapeKind == 3)
@@ -376,6 +474,7 @@ void FormWindow::paintControl(QPainter& p, const Control& c) const
         if (l.Visible == False)
             return;
         const QRectF r = pixelRect(l.Left, l.Top, l.Width, l.Height);
+        QPainter& p = canvas.painter();
         if (l.BackStyle != 0)
             p.fillRect(r, toQColor(form_.BackColor));
         paintLabel(p, l, r);
@@ -385,7 +484,7 @@ void FormWindow::paintControl(QPainter& p, const Control& c) const
         const auto& i = static_cast<const Image&>(c);
         if (i.Visible == False || !i.Picture)
             return;
-        p.drawImage(QPointF(i.Left * k, i.Top * k), imageForRatio(i.Picture, devicePixelRatioF()));
+        canvas.painter().drawImage(QPointF(i.Left * k, i.Top * k), imageForRatio(i.Picture, devicePixelRatioF()));
         break;
     }
     default:
@@ -412,7 +511,7 @@ void FormWindow::paintLabel(QPainter& p, const Label& l, const QRectF& r) const
             layout.text.setTextWidth(r.width());
     }
     p.save();
-    p.setClipRect(r);
+    p.setClipRect(r, Qt::IntersectClip);   // within what is being repainted
     p.setFont(layout.font);
     p.setPen(toQColor(l.ForeColor));
     // A plain line is drawn from its stored layout, to the same pixels as
@@ -441,31 +540,42 @@ void FormWindow::controlChanged(Control& c)
         return;
     if (c.kind() == Control::Kind::Label)
         autoSize(static_cast<Label&>(c));
+    // Inside a tick, what changed is gathered and measured once, when the
+    // tick is painted: a hand moves by four assignments.
+    if (batching_ > 0) {
+        if (std::find(changed_.begin(), changed_.end(), &c) == changed_.end())
+            changed_.push_back(&c);
+        return;
+    }
+    update(dirtied(c));
+}
+
+QRect FormWindow::dirtied(const Control& c)
+{
     // Repaint where the control was and where it is now, nothing more.
     QRectF& was = painted_[&c];
     const QRectF now = bounds(c);
     const QRect dirty = was.united(now).toAlignedRect();
-    if (batching_ > 0)
-        batched_ += dirty;
-    else
-        update(dirty);
     was = now;
     const std::size_t index = indexFromBack(c);
     if (index < behind_)
         behindStale_ += dirty;
     if (!rearmostChanged_ || index < *rearmostChanged_)
         rearmostChanged_ = index;
+    return dirty;
 }
 
 void FormWindow::paintBatched(bool now)
 {
-    if (batched_.isEmpty())
+    if (changed_.empty())
         return;
-    const QRegion area = std::exchange(batched_, QRegion());
-    if (now)
-        repaint(area);
-    else
+    QRegion area;
+    for (const Control* c : std::exchange(changed_, {}))
+        area += dirtied(*c);
+    if (!now)
         update(area);
+    else if (!paintNow(area))
+        repaint(area);
 }
 
 std::size_t FormWindow::indexFromBack(const Control& c) const
@@ -688,6 +798,7 @@ void FormWindow::popupMenu(Menu& root)
 void FormWindow::close()
 {
     closed_ = true;
+    forgetScreen();
     for (auto& [timer, qtimer] : timers_)
         qtimer->stop();
     if (faceDC_)

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "../backend.h"
+#include "coverage.h"
 
 #include <QDateTime>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStaticText>
@@ -59,11 +61,27 @@ protected:
 private:
     QRectF pixelRect(Single left, Single top, Single width, Single height) const;
     QRectF bounds(const Control& control) const;   // what the control covers, in pixels
+    // Where a repaint draws: the part of the window to paint, and the image
+    // of its pixels when Blend can draw there, with the window's (0, 0) at
+    // offset. A painter is made for the rest when first needed.
+    struct Canvas {
+        explicit Canvas(QRegion area, QImage* pixels = nullptr) : clip(std::move(area)), image(pixels) {}
+        QRegion clip;
+        QImage* image = nullptr;
+        QPoint offset;
+        QPainter* p = nullptr;
+        std::optional<QPainter> own;
+        QPainter& painter();
+    };
+    void paintScene(Canvas& canvas);
+    bool paintNow(const QRegion& area);   // false: not possible here, repaint instead
     void paintBackground(QPainter& p) const;
-    // Controls from..to-1, counted from the back, that reach into area.
-    void paintControls(QPainter& p, const QRegion& area, std::size_t from, std::size_t to) const;
-    void paintControl(QPainter& p, const Control& control) const;
+    // Controls from..to-1, counted from the back, that reach into the clip.
+    void paintControls(Canvas& canvas, std::size_t from, std::size_t to) const;
+    void paintControl(Canvas& canvas, const Control& control) const;
+    void blend(Canvas& canvas, const Figure& figure, const QRectF& bounds, OLE_COLOR colour) const;
     std::size_t indexFromBack(const Control& control) const;
+    QRect dirtied(const Control& control);   // where it was and is, now to be repainted
     void paintLabel(QPainter& p, const Label& label, const QRectF& r) const;
     void autoSize(Label& label);
     void updateTimer(Timer& timer);
@@ -71,6 +89,8 @@ private:
     void keepAligned(Timer& timer, QTimer& qtimer);
     void paintBatched(bool now);   // now: paint before returning; otherwise as an update
     void markSkipTaskbar();
+    bool sendToScreen(const QImage& image, const QRegion& area);   // false: the backing store's flush must
+    void forgetScreen();
     void applyMask();
 
     Form& form_;
@@ -94,10 +114,11 @@ private:
     QImage behindImage_;
     std::size_t behind_ = 0;
     QRegion behindStale_;
+    mutable CoverageCache coverage_;
     std::optional<std::size_t> rearmostChanged_;   // since the last paint, counted from the back
-    int batching_ = 0;             // inside a tick: changes are gathered in batched_
+    int batching_ = 0;             // inside a tick: the controls it changes are gathered in changed_
     std::set<const Timer*> ticking_;
-    QRegion batched_;
+    std::vector<const Control*> changed_;
     // How late after the wall clock's whole interval a tick may come and the
     // timer still run on at that phase.
     static constexpr qint64 AlignedSlackMs = 20;
@@ -107,6 +128,10 @@ private:
     HRGN shapeRegion_ = 0;
     HICON pointerIcon_ = 0;
     QPoint pressOffset_;              // where in the window the last press was
+    // The X window sendToScreen last sent to, its depth and graphics context.
+    std::uint32_t screenWindow_ = 0, screenGc_ = 0;
+    std::uint8_t screenDepth_ = 0;
+    std::vector<std::uint8_t> sendBuffer_;
 };
 
 } // namespace platform::qt
