@@ -349,10 +349,10 @@ void FormWindow::paintEvent(QPaintEvent* event)
 
 bool FormWindow::paintNow(const QRegion& area)
 {
-    // A tick paints into the window's backing store and sends that part to
-    // the screen itself: the way a widget repaints at once (the repaint
-    // manager, a paint event, a painter made ready for the widget) costs
-    // more than what a tick draws. Anything unusual goes that way still.
+    // A tick paints into the window's backing store and flushes that part
+    // itself: the way a widget repaints at once (the repaint manager, a
+    // paint event, a painter made ready for the widget) costs more than
+    // what a tick draws. Anything unusual goes that way still.
     QBackingStore* store = backingStore();
     if (!store || !QWidget::isVisible() || !windowHandle() || !windowHandle()->isExposed() || !updatesEnabled() ||
         devicePixelRatioF() != 1.0 || store->size() != size())
@@ -369,8 +369,7 @@ bool FormWindow::paintNow(const QRegion& area)
         paintScene(canvas);
     }
     store->endPaint();
-    if (!sendToScreen(*image, area))
-        store->flush(area, windowHandle());
+    store->flush(area, windowHandle());
     return true;
 }
 
@@ -798,7 +797,6 @@ void FormWindow::popupMenu(Menu& root)
 void FormWindow::close()
 {
     closed_ = true;
-    forgetScreen();
     for (auto& [timer, qtimer] : timers_)
         qtimer->stop();
     if (faceDC_)

@@ -89,8 +89,6 @@ private:
     void keepAligned(Timer& timer, QTimer& qtimer);
     void paintBatched(bool now);   // now: paint before returning; otherwise as an update
     void markSkipTaskbar();
-    bool sendToScreen(const QImage& image, const QRegion& area);   // false: the backing store's flush must
-    void forgetScreen();
     void applyMask();
 
     Form& form_;
@@ -128,10 +126,6 @@ private:
     HRGN shapeRegion_ = 0;
     HICON pointerIcon_ = 0;
     QPoint pressOffset_;              // where in the window the last press was
-    // The X window sendToScreen last sent to, its depth and graphics context.
-    std::uint32_t screenWindow_ = 0, screenGc_ = 0;
-    std::uint8_t screenDepth_ = 0;
-    std::vector<std::uint8_t> sendBuffer_;
 };
 
 } // namespace platform::qt

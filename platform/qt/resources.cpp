@@ -11,6 +11,7 @@
 #include <QPixmap>
 
 #include <map>
+#include <set>
 
 namespace platform::qt {
 
@@ -107,31 +108,39 @@ QImage imageForRatio(const Picture& picture, qreal ratio)
     return it->second.isNull() ? imageFor(picture) : it->second;
 }
 
+namespace {
+
+// A built-in face is handed to Qt when a form first asks for it: the faces
+// of the About dialog cost nothing until it opens.
+void useBuiltInFace(std::string_view file)
+{
+    static std::set<std::string_view, std::less<>> added;
+    if (!added.insert(file).second)
+        return;
+    QFontDatabase::addApplicationFontFromData(assetBytes(file));
+}
+
+} // namespace
+
 QFont fontFor(const Font& font)
 {
-    static const bool loaded = [] {
-        for (const Asset& a : Assets()) {
-            const std::string_view name = a.name;
-            if (name.ends_with(".ttf") || name.ends_with(".otf"))
-                QFontDatabase::addApplicationFontFromData(
-                    QByteArray::fromRawData(reinterpret_cast<const char*>(a.data), static_cast<qsizetype>(a.size)));
-        }
-        return true;
-    }();
-    (void)loaded;
-
     // The faces the forms ask for are not free; each maps to a built-in
     // face of the same character.
     QFont f;
     int weight = font.Weight;
     double stretch = 100;
     if (font.Name == "Haettenschweiler") {
+        useBuiltInFace("LiberationSansNarrow-Bold.ttf");
         f.setFamily("Liberation Sans Narrow");
         weight = 700;
         stretch = 62;   // narrower still: the heavy condensed look, in its designed width
     } else if (font.Name == "Comic Sans MS") {
+        useBuiltInFace("ComicNeue-Regular.otf");
         f.setFamily("Comic Neue");
     } else {
+        useBuiltInFace("tahoma.ttf");
+        if (font.Bold || weight >= 600)
+            useBuiltInFace("tahomabd.ttf");
         f.setFamily("Tahoma");
     }
     f.setPixelSize(static_cast<int>(font.Size * 96.0 / 72.0 + 0.5));
