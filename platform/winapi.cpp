@@ -15,10 +15,18 @@ namespace platform {
 
 namespace {
 
+// The record is made only while a test is recording: the clock makes some
+// of these calls every second, and thousands of GetPixel calls at start.
+void record(const char* name, std::initializer_list<std::int64_t> args, std::int64_t result = 0)
+{
+    if (CallLog::recording())
+        CallLog::add(Call{name, args, {}, result});
+}
+
 template <typename R>
 R logged(const char* name, std::initializer_list<std::int64_t> args, R result)
 {
-    CallLog::add(Call{name, args, {}, static_cast<std::int64_t>(result)});
+    record(name, args, static_cast<std::int64_t>(result));
     return result;
 }
 
@@ -38,7 +46,7 @@ std::uint32_t readU32(const std::uint8_t* p)
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
-    CallLog::add(Call{"SetWindowPos", {hWnd, static_cast<std::int32_t>(hWndInsertAfter), X, Y, cx, cy, uFlags}});
+    record("SetWindowPos", {hWnd, static_cast<std::int32_t>(hWndInsertAfter), X, Y, cx, cy, uFlags});
     backend::FormPeer* peer = peerOf(hWnd);
     if (!peer)
         return 0;
@@ -52,7 +60,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 
 int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw)
 {
-    CallLog::add(Call{"SetWindowRgn", {hWnd, hRgn, bRedraw}});
+    record("SetWindowRgn", {hWnd, hRgn, bRedraw});
     backend::FormPeer* peer = peerOf(hWnd);
     if (!peer)
         return 0;
@@ -63,7 +71,7 @@ int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw)
 
 BOOL SetForegroundWindow(HWND hWnd)
 {
-    CallLog::add(Call{"SetForegroundWindow", {hWnd}});
+    record("SetForegroundWindow", {hWnd});
     backend::FormPeer* peer = peerOf(hWnd);
     const BOOL ok = peer && peer->activate() ? 1 : 0;
     CallLog::setLastResult(ok);
@@ -72,7 +80,7 @@ BOOL SetForegroundWindow(HWND hWnd)
 
 BOOL ReleaseCapture()
 {
-    CallLog::add(Call{"ReleaseCapture", {}});
+    record("ReleaseCapture", {});
     const BOOL ok = backend::releaseCapture();
     CallLog::setLastResult(ok);
     return ok;
@@ -80,15 +88,14 @@ BOOL ReleaseCapture()
 
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    CallLog::add(Call{"SendMessageA", {hWnd, Msg, wParam, lParam}});
+    record("SendMessageA", {hWnd, Msg, wParam, lParam});
     return events::WindowProc(hWnd, Msg, wParam, lParam);
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
     const COLORREF colour = backend::getPixel(hdc, x, y);
-    if (CallLog::recording())
-        CallLog::add(Call{"GetPixel", {hdc, x, y}, {}, colour});
+    record("GetPixel", {hdc, x, y}, colour);
     return colour;
 }
 
@@ -111,10 +118,12 @@ BOOL DeleteObject(HRGN hObject)
 BOOL Shell_NotifyIconA(UINT dwMessage, void* lpData)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(lpData);
-    Call call{"Shell_NotifyIconA", {dwMessage}};
-    if (bytes)
-        call.data.assign(bytes, bytes + NOTIFYICONDATA_SIZE);
-    CallLog::add(std::move(call));
+    if (CallLog::recording()) {
+        Call call{"Shell_NotifyIconA", {dwMessage}};
+        if (bytes)
+            call.data.assign(bytes, bytes + NOTIFYICONDATA_SIZE);
+        CallLog::add(std::move(call));
+    }
     if (!bytes || readU32(bytes) < NOTIFYICONDATA_SIZE)
         return 0;
 

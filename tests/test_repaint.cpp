@@ -62,6 +62,25 @@ TEST_F(RunTimeTest, AfterTicksTheWindowShowsWhatADrawingOfTheWholeMomentShows)
     }
 }
 
+// A tick repaints the pieces of the hand's path, not its whole box: every
+// position of the second hand in turn, the slanted ones and those over the
+// label under the hub, leaves nothing behind.
+TEST_F(RunTimeTest, EverySecondOfAMinuteLeavesNothingOfTheLastBehind)
+{
+    At(8, 20, 0);
+    MainForm& form = *frmMain;
+    form.Show();
+    seams::ProcessEvents(50);
+    for (int s = 1; s <= 60; ++s) {
+        const Moment at{8, 20 + s / 60, s % 60};
+        SCOPED_TRACE(::testing::Message() << at.m << ":" << at.s);
+        At(at.h, at.m, at.s);
+        seams::Tick(form.Timer1);
+        seams::ProcessEvents(5);
+        ASSERT_EQ(Differing(seams::OnScreen(form), DrawnWhole(at)), 0);
+    }
+}
+
 // Nothing the tick changes waits for a later event: it is on the screen
 // when the tick returns.
 TEST_F(RunTimeTest, ATickIsOnTheScreenWhenItReturns)

@@ -86,11 +86,16 @@ Coverage render(QImage& scratch, const Figure& f, const QRect& box)
     return out;
 }
 
-// c * a + d * (255 - a), over 255, rounded.
-inline std::uint32_t mix(std::uint32_t c, std::uint32_t d, std::uint32_t a)
+// c * a + d * (255 - a), over 255, rounded, for each channel of two opaque
+// pixels; two channels at a time, eight bits apart, in one product each.
+inline QRgb mix(QRgb c, QRgb d, std::uint32_t a)
 {
-    const std::uint32_t t = c * a + d * (255 - a) + 128;
-    return (t + (t >> 8)) >> 8;
+    const std::uint32_t na = 255 - a;
+    std::uint32_t rb = (c & 0xFF00FFu) * a + (d & 0xFF00FFu) * na + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    std::uint32_t ag = ((c >> 8) & 0xFF00FFu) * a + ((d >> 8) & 0xFF00FFu) * na + 0x800080u;
+    ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+    return ag | rb;
 }
 
 } // namespace
@@ -128,8 +133,7 @@ void Blend(QImage& target, QPoint offset, const Coverage& coverage, QRgb colour,
     const QRect area = coverage.box.intersected(clip).intersected(target.rect().translated(-offset));
     if (area.isEmpty())
         return;
-    const std::uint32_t r = qRed(colour), g = qGreen(colour), b = qBlue(colour);
-    const QRgb solid = 0xFF000000u | (r << 16) | (g << 8) | b;
+    const QRgb solid = 0xFF000000u | colour;
     uchar* bits = target.bits();
     const qsizetype bytesPerLine = target.bytesPerLine();
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -144,7 +148,7 @@ void Blend(QImage& target, QPoint offset, const Coverage& coverage, QRgb colour,
             if (a == 255)
                 px = solid;
             else if (a != 0)
-                px = 0xFF000000u | (mix(r, qRed(px), a) << 16) | (mix(g, qGreen(px), a) << 8) | mix(b, qBlue(px), a);
+                px = mix(solid, px | 0xFF000000u, a);
         }
     }
 }

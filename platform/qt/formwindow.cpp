@@ -171,7 +171,7 @@ FormWindow::FormWindow(Form& form, HWND hWnd) : QWidget(nullptr, flagsFor(form.d
         default:
             break;
         }
-        painted_[c] = bounds(*c);
+        painted_[c] = covered(*c);
     }
     // The button first in the tab order takes the focus when the form opens.
     std::sort(buttons_.begin(), buttons_.end(),
@@ -369,7 +369,9 @@ bool FormWindow::paintNow(const QRegion& area)
         paintScene(canvas);
     }
     store->endPaint();
-    store->flush(area, windowHandle());
+    // One rectangle goes to the window system: between the pieces painted,
+    // the store already holds what the screen shows.
+    store->flush(area.boundingRect(), windowHandle());
     return true;
 }
 
@@ -549,13 +551,35 @@ void FormWindow::controlChanged(Control& c)
     update(dirtied(c));
 }
 
-QRect FormWindow::dirtied(const Control& c)
+QRegion FormWindow::covered(const Control& c) const
+{
+    const QRectF box = bounds(c);
+    if (c.kind() != Control::Kind::Line)
+        return QRegion(box.toAlignedRect());
+    // A slanted hand covers little of its box: it is taken in pieces a
+    // dozen pixels long, each with its own box, so that a tick leaves alone
+    // what lies in the corners of the hand's box, the label below the hub
+    // most of the time.
+    const auto& l = static_cast<const Line&>(c);
+    const double k = form_.pixelsPerUnit();
+    const QPointF from(l.X1 * k, l.Y1 * k), to(l.X2 * k, l.Y2 * k);
+    const double pad = l.BorderWidth.get() / 2.0 + 1.0;
+    const int pieces = std::clamp(static_cast<int>(QLineF(from, to).length() / 12), 1, 8);
+    QRegion area;
+    for (int i = 0; i < pieces; ++i) {
+        const QPointF a = from + (to - from) * i / pieces, b = from + (to - from) * (i + 1) / pieces;
+        area += QRectF(a, b).normalized().adjusted(-pad, -pad, pad + 1, pad + 1).toAlignedRect();
+    }
+    return area;
+}
+
+QRegion FormWindow::dirtied(const Control& c)
 {
     // Repaint where the control was and where it is now, nothing more.
-    QRectF& was = painted_[&c];
-    const QRectF now = bounds(c);
-    const QRect dirty = was.united(now).toAlignedRect();
-    was = now;
+    QRegion& was = painted_[&c];
+    QRegion now = covered(c);
+    const QRegion dirty = was.united(now);
+    was = std::move(now);
     const std::size_t index = indexFromBack(c);
     if (index < behind_)
         behindStale_ += dirty;

@@ -81,7 +81,8 @@ private:
     void paintControl(Canvas& canvas, const Control& control) const;
     void blend(Canvas& canvas, const Figure& figure, const QRectF& bounds, OLE_COLOR colour) const;
     std::size_t indexFromBack(const Control& control) const;
-    QRect dirtied(const Control& control);   // where it was and is, now to be repainted
+    QRegion covered(const Control& control) const;   // a little more than what it draws on
+    QRegion dirtied(const Control& control);         // where it was and is, now to be repainted
     void paintLabel(QPainter& p, const Label& label, const QRectF& r) const;
     void autoSize(Label& label);
     void updateTimer(Timer& timer);
@@ -97,7 +98,7 @@ private:
     HDC faceDC_ = 0;
     bool shownOnce_ = false;
     bool topMost_ = false;
-    std::map<const Control*, QRectF> painted_;     // where each control was last drawn
+    std::map<const Control*, QRegion> painted_;    // where each control was last drawn
     // A label's text laid out once and drawn from the layout at every
     // repaint; laid out again when its caption or width changes.
     struct LabelLayout {
