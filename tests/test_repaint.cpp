@@ -81,6 +81,30 @@ TEST_F(RunTimeTest, EverySecondOfAMinuteLeavesNothingOfTheLastBehind)
     }
 }
 
+// The label under the hub is copied back at ticks while nothing under it
+// moves, as when the hand sweeps past near it; a new caption of the same
+// width still shows at the next tick, there too.
+TEST_F(RunTimeTest, ALabelChangedBetweenTicksShowsAtTheNextTick)
+{
+    At(4, 10, 36);
+    MainForm& form = *frmMain;
+    form.Show();
+    seams::ProcessEvents(50);
+    int s = 37;
+    for (const char* caption : {"Quartz", "Quartz", "Quarzt", "Quartz", "Quarzt"}) {
+        SCOPED_TRACE(caption);
+        form.Label2.Caption = caption;
+        seams::ProcessEvents(50);   // the change shows before the tick
+        At(4, 10, s++);
+        seams::Tick(form.Timer1);
+        seams::ProcessEvents(5);
+        MainForm whole;
+        whole.load();
+        whole.Label2.Caption = caption;
+        EXPECT_EQ(Differing(seams::OnScreen(form), seams::Render(whole)), 0);
+    }
+}
+
 // Nothing the tick changes waits for a later event: it is on the screen
 // when the tick returns.
 TEST_F(RunTimeTest, ATickIsOnTheScreenWhenItReturns)

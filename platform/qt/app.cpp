@@ -1,6 +1,7 @@
 // Start-up, the message loop, signals and ending the program.
 #include "../backend.h"
 #include "../events.h"
+#include "qtbackend.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -85,6 +86,7 @@ int run(int argc, char** argv, DefaultInstanceBase& startup)
 {
     preferX11UnderWayland();
     preferImagesThroughTheSocket();
+    qt::startReadingFontConfiguration();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
     watchSignals(startup);
@@ -93,6 +95,7 @@ int run(int argc, char** argv, DefaultInstanceBase& startup)
     if (!Ended())
         form.Show();
     const int status = Ended() ? 0 : app.exec();
+    qt::awaitFontConfiguration();   // when no form ever asked
 
     // Forms go while the application still exists.
     for (DefaultInstanceBase* instance : DefaultInstanceBase::all())

@@ -171,7 +171,7 @@ FormWindow::FormWindow(Form& form, HWND hWnd) : QWidget(nullptr, flagsFor(form.d
         default:
             break;
         }
-        painted_[c] = covered(*c);
+        painted_[c] = bounds(*c);
     }
     // The button first in the tab order takes the focus when the form opens.
     std::sort(buttons_.begin(), buttons_.end(),
@@ -320,16 +320,34 @@ QImage* blendableDevice(QPainter& p, QPoint& offset)
     return image;
 }
 
-void copyRects(const QImage& from, QImage& to, QPoint offset, const QRegion& area)
+// Pixels of the window's area from one image to another; each image holds
+// the window's pixel p at p - origin.
+void copyPixels(const QImage& from, QPoint fromOrigin, QImage& to, QPoint toOrigin, const QRegion& area)
 {
     uchar* bits = to.bits();
     for (const QRect& r : area) {
-        const QRect part = r.intersected(from.rect()).intersected(to.rect().translated(-offset));
+        const QRect part = r.intersected(from.rect().translated(fromOrigin)).intersected(to.rect().translated(toOrigin));
         for (int y = part.top(); y <= part.bottom(); ++y)
-            std::memcpy(bits + (y + offset.y()) * to.bytesPerLine() + (part.left() + offset.x()) * sizeof(QRgb),
-                        from.constBits() + y * from.bytesPerLine() + part.left() * sizeof(QRgb),
+            std::memcpy(bits + (y - toOrigin.y()) * to.bytesPerLine() + (part.left() - toOrigin.x()) * sizeof(QRgb),
+                        from.constBits() + (y - fromOrigin.y()) * from.bytesPerLine() +
+                            (part.left() - fromOrigin.x()) * sizeof(QRgb),
                         static_cast<std::size_t>(part.width()) * sizeof(QRgb));
     }
+}
+
+bool samePixels(const QImage& a, QPoint aOrigin, const QImage& b, QPoint bOrigin, const QRegion& area)
+{
+    for (const QRect& r : area) {
+        const QRect part = r.intersected(a.rect().translated(aOrigin)).intersected(b.rect().translated(bOrigin));
+        if (part != r)
+            return false;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            if (std::memcmp(a.constBits() + (y - aOrigin.y()) * a.bytesPerLine() + (part.left() - aOrigin.x()) * sizeof(QRgb),
+                            b.constBits() + (y - bOrigin.y()) * b.bytesPerLine() + (part.left() - bOrigin.x()) * sizeof(QRgb),
+                            static_cast<std::size_t>(part.width()) * sizeof(QRgb)) != 0)
+                return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -366,12 +384,11 @@ bool FormWindow::paintNow(const QRegion& area)
     }
     {
         Canvas canvas(area, image);
+        canvas.keepLabels = true;
         paintScene(canvas);
     }
     store->endPaint();
-    // One rectangle goes to the window system: between the pieces painted,
-    // the store already holds what the screen shows.
-    store->flush(area.boundingRect(), windowHandle());
+    store->flush(area, windowHandle());
     return true;
 }
 
@@ -401,10 +418,11 @@ void FormWindow::paintScene(Canvas& canvas)
     }
     if (!behindStale_.isEmpty()) {
         Canvas behind(std::exchange(behindStale_, QRegion()), &behindImage_);
+        behind.keepLabels = canvas.keepLabels;
         paintBackground(behind.painter());
         paintControls(behind, 0, behind_);
     }
-    copyRects(behindImage_, *canvas.image, canvas.offset, canvas.clip);
+    copyPixels(behindImage_, QPoint(0, 0), *canvas.image, -canvas.offset, canvas.clip);
     paintControls(canvas, behind_, count);
 }
 
@@ -475,10 +493,10 @@ void FormWindow::paintControl(Canvas& canvas, const Control& c) const
         if (l.Visible == False)
             return;
         const QRectF r = pixelRect(l.Left, l.Top, l.Width, l.Height);
-        QPainter& p = canvas.painter();
-        if (l.BackStyle != 0)
-            p.fillRect(r, toQColor(form_.BackColor));
-        paintLabel(p, l, r);
+        if (canvas.keepLabels && canvas.image && canvas.image->format() == QImage::Format_RGB32)
+            paintLabelKept(canvas, l, r);
+        else
+            paintLabel(canvas.painter(), l, r);
         break;
     }
     case Control::Kind::Image: {
@@ -493,11 +511,9 @@ void FormWindow::paintControl(Canvas& canvas, const Control& c) const
     }
 }
 
-void FormWindow::paintLabel(QPainter& p, const Label& l, const QRectF& r) const
+FormWindow::LabelLayout& FormWindow::layoutOf(const Label& l, const QRectF& r) const
 {
     const std::string& caption = l.Caption.get();
-    if (caption.empty())
-        return;
     LabelLayout& layout = labelLayouts_[&l];
     if (layout.caption != caption || layout.width != r.width()) {
         layout.caption = caption;
@@ -511,6 +527,37 @@ void FormWindow::paintLabel(QPainter& p, const Label& l, const QRectF& r) const
         if (l.WordWrap)
             layout.text.setTextWidth(r.width());
     }
+    return layout;
+}
+
+void FormWindow::paintLabelKept(Canvas& canvas, const Label& l, const QRectF& r) const
+{
+    const KeptLabel::Look look{layoutOf(l, r).font, l.Caption.get(), l.ForeColor, form_.BackColor, l.BackStyle, r};
+    const QRect area = r.toAlignedRect().intersected(rect());
+    KeptLabel& kept = keptLabels_[&l];
+    if (kept.look != look || kept.area != area) {
+        kept = KeptLabel{look, area, QImage(area.size(), QImage::Format_ARGB32), QImage(area.size(), QImage::Format_ARGB32)};
+        kept.under.fill(Qt::transparent);
+    }
+    const QRegion parts = canvas.clip.intersected(area);
+    const QPoint origin = -canvas.offset;
+    if (samePixels(*canvas.image, origin, kept.under, area.topLeft(), parts)) {
+        copyPixels(kept.over, area.topLeft(), *canvas.image, origin, parts);
+        return;
+    }
+    copyPixels(*canvas.image, origin, kept.under, area.topLeft(), parts);
+    paintLabel(canvas.painter(), l, r);
+    copyPixels(*canvas.image, origin, kept.over, area.topLeft(), parts);
+}
+
+void FormWindow::paintLabel(QPainter& p, const Label& l, const QRectF& r) const
+{
+    if (l.BackStyle != 0)
+        p.fillRect(r, toQColor(form_.BackColor));
+    const std::string& caption = l.Caption.get();
+    if (caption.empty())
+        return;
+    const LabelLayout& layout = layoutOf(l, r);
     p.save();
     p.setClipRect(r, Qt::IntersectClip);   // within what is being repainted
     p.setFont(layout.font);
@@ -551,35 +598,13 @@ void FormWindow::controlChanged(Control& c)
     update(dirtied(c));
 }
 
-QRegion FormWindow::covered(const Control& c) const
-{
-    const QRectF box = bounds(c);
-    if (c.kind() != Control::Kind::Line)
-        return QRegion(box.toAlignedRect());
-    // A slanted hand covers little of its box: it is taken in pieces a
-    // dozen pixels long, each with its own box, so that a tick leaves alone
-    // what lies in the corners of the hand's box, the label below the hub
-    // most of the time.
-    const auto& l = static_cast<const Line&>(c);
-    const double k = form_.pixelsPerUnit();
-    const QPointF from(l.X1 * k, l.Y1 * k), to(l.X2 * k, l.Y2 * k);
-    const double pad = l.BorderWidth.get() / 2.0 + 1.0;
-    const int pieces = std::clamp(static_cast<int>(QLineF(from, to).length() / 12), 1, 8);
-    QRegion area;
-    for (int i = 0; i < pieces; ++i) {
-        const QPointF a = from + (to - from) * i / pieces, b = from + (to - from) * (i + 1) / pieces;
-        area += QRectF(a, b).normalized().adjusted(-pad, -pad, pad + 1, pad + 1).toAlignedRect();
-    }
-    return area;
-}
-
-QRegion FormWindow::dirtied(const Control& c)
+QRect FormWindow::dirtied(const Control& c)
 {
     // Repaint where the control was and where it is now, nothing more.
-    QRegion& was = painted_[&c];
-    QRegion now = covered(c);
-    const QRegion dirty = was.united(now);
-    was = std::move(now);
+    QRectF& was = painted_[&c];
+    const QRectF now = bounds(c);
+    const QRect dirty = was.united(now).toAlignedRect();
+    was = now;
     const std::size_t index = indexFromBack(c);
     if (index < behind_)
         behindStale_ += dirty;

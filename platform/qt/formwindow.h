@@ -69,6 +69,7 @@ private:
         QRegion clip;
         QImage* image = nullptr;
         QPoint offset;
+        bool keepLabels = false;   // a tick: labels come back from what they drew before
         QPainter* p = nullptr;
         std::optional<QPainter> own;
         QPainter& painter();
@@ -81,9 +82,11 @@ private:
     void paintControl(Canvas& canvas, const Control& control) const;
     void blend(Canvas& canvas, const Figure& figure, const QRectF& bounds, OLE_COLOR colour) const;
     std::size_t indexFromBack(const Control& control) const;
-    QRegion covered(const Control& control) const;   // a little more than what it draws on
-    QRegion dirtied(const Control& control);         // where it was and is, now to be repainted
+    QRect dirtied(const Control& control);   // where it was and is, now to be repainted
     void paintLabel(QPainter& p, const Label& label, const QRectF& r) const;
+    void paintLabelKept(Canvas& canvas, const Label& label, const QRectF& r) const;
+    struct LabelLayout;
+    LabelLayout& layoutOf(const Label& label, const QRectF& r) const;
     void autoSize(Label& label);
     void updateTimer(Timer& timer);
     void armAligned(Timer& timer, QTimer& qtimer);
@@ -98,7 +101,7 @@ private:
     HDC faceDC_ = 0;
     bool shownOnce_ = false;
     bool topMost_ = false;
-    std::map<const Control*, QRegion> painted_;    // where each control was last drawn
+    std::map<const Control*, QRectF> painted_;     // where each control was last drawn
     // A label's text laid out once and drawn from the layout at every
     // repaint; laid out again when its caption or width changes.
     struct LabelLayout {
@@ -108,6 +111,23 @@ private:
         QStaticText text;
     };
     mutable std::map<const Label*, LabelLayout> labelLayouts_;
+    // What a label drew at the last ticks, and over what, pixel by pixel:
+    // while what lies under it has not changed, a tick copies the label
+    // back rather than drawing its text again. Pixels not yet seen are
+    // transparent, and the window's pixels never are.
+    struct KeptLabel {
+        struct Look {
+            QFont font;
+            std::string caption;
+            OLE_COLOR colour = 0, back = 0;
+            int backStyle = 0;
+            QRectF rect;
+            bool operator==(const Look&) const = default;
+        } look;
+        QRect area;
+        QImage under, over;
+    };
+    mutable std::map<const Label*, KeptLabel> keptLabels_;
     // The background and the controls behind_ from the back, as drawn, and
     // where that image no longer shows them.
     QImage behindImage_;

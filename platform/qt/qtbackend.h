@@ -21,6 +21,11 @@ QImage imageForRatio(const Picture& picture, qreal devicePixelRatio);   // sharp
 
 // Fonts: the form's font names mapped to the fonts built into the program.
 QFont fontFor(const Font& font);
+// Reading the system's font configuration takes longer than anything else
+// at start-up; it is begun on a thread of its own before the window system
+// is reached, and waited for when a form first asks for a font.
+void startReadingFontConfiguration();
+void awaitFontConfiguration();
 
 // Device contexts on persistent images, and regions.
 HDC registerDC(const QImage* image);

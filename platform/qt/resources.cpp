@@ -10,8 +10,11 @@
 #include <QImageReader>
 #include <QPixmap>
 
+#include <fontconfig/fontconfig.h>
+
 #include <map>
 #include <set>
+#include <thread>
 
 namespace platform::qt {
 
@@ -110,6 +113,38 @@ QImage imageForRatio(const Picture& picture, qreal ratio)
 
 namespace {
 
+std::thread& fontConfigurationReader()
+{
+    // Waited for on the way out too, however the program ends.
+    static struct Reader {
+        std::thread thread;
+        ~Reader()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } reader;
+    return reader.thread;
+}
+
+} // namespace
+
+void startReadingFontConfiguration()
+{
+    // Nothing else in the program touches the font configuration until a
+    // form asks for a font, and the library guards its own start.
+    if (!fontConfigurationReader().joinable())
+        fontConfigurationReader() = std::thread([] { FcInit(); });
+}
+
+void awaitFontConfiguration()
+{
+    if (fontConfigurationReader().joinable())
+        fontConfigurationReader().join();
+}
+
+namespace {
+
 // A built-in face is handed to Qt when a form first asks for it: the faces
 // of the About dialog cost nothing until it opens.
 void useBuiltInFace(std::string_view file)
@@ -124,6 +159,7 @@ void useBuiltInFace(std::string_view file)
 
 QFont fontFor(const Font& font)
 {
+    awaitFontConfiguration();
     // The faces the forms ask for are not free; each maps to a built-in
     // face of the same character.
     QFont f;
