@@ -493,7 +493,7 @@ void FormWindow::paintControl(Canvas& canvas, const Control& c) const
         if (l.Visible == False)
             return;
         const QRectF r = pixelRect(l.Left, l.Top, l.Width, l.Height);
-        if (canvas.keepLabels && canvas.image && canvas.image->format() == QImage::Format_RGB32)
+        if (canvas.keepLabels && canvas.image && !testAttribute(Qt::WA_TranslucentBackground))
             paintLabelKept(canvas, l, r);
         else
             paintLabel(canvas.painter(), l, r);

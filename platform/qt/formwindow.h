@@ -114,7 +114,7 @@ private:
     // What a label drew at the last ticks, and over what, pixel by pixel:
     // while what lies under it has not changed, a tick copies the label
     // back rather than drawing its text again. Pixels not yet seen are
-    // transparent, and the window's pixels never are.
+    // transparent, and an opaque window's pixels never are.
     struct KeptLabel {
         struct Look {
             QFont font;
