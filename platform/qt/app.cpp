@@ -10,6 +10,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <vector>
@@ -80,10 +83,21 @@ std::vector<std::unique_ptr<Form>>& unloaded()
     return forms;
 }
 
+// Qt's threads (the X event reader, the font configuration's reader) each
+// get an allocation arena of their own by default, most of it left unused
+// by what they allocate; a clock has no use for the parallel allocation.
+void oneAllocationArena()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 } // namespace
 
 int run(int argc, char** argv, DefaultInstanceBase& startup)
 {
+    oneAllocationArena();
     preferX11UnderWayland();
     preferImagesThroughTheSocket();
     qt::startReadingFontConfiguration();
