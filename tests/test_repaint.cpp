@@ -62,17 +62,20 @@ TEST_F(RunTimeTest, AfterTicksTheWindowShowsWhatADrawingOfTheWholeMomentShows)
     }
 }
 
-// A tick repaints the pieces of the hand's path, not its whole box: every
-// position of the second hand in turn, the slanted ones and those over the
-// label under the hub, leaves nothing behind.
-TEST_F(RunTimeTest, EverySecondOfAMinuteLeavesNothingOfTheLastBehind)
+// Every position of the second hand in turn, for two minutes about half
+// past, when the minute hand too lies over the label under the hub: the
+// first minute draws the label afresh wherever the second hand passes it;
+// the second finds the same pieces to repaint but the minute hand moved
+// under them, and must not take the label back from the first. Neither
+// leaves anything of the last tick behind.
+TEST_F(RunTimeTest, EverySecondOfTwoMinutesLeavesNothingOfTheLastBehind)
 {
-    At(8, 20, 0);
+    At(8, 29, 0);
     MainForm& form = *frmMain;
     form.Show();
     seams::ProcessEvents(50);
-    for (int s = 1; s <= 60; ++s) {
-        const Moment at{8, 20 + s / 60, s % 60};
+    for (int s = 1; s <= 120; ++s) {
+        const Moment at{8, 29 + s / 60, s % 60};
         SCOPED_TRACE(::testing::Message() << at.m << ":" << at.s);
         At(at.h, at.m, at.s);
         seams::Tick(form.Timer1);

@@ -546,7 +546,26 @@ void FormWindow::paintLabelKept(Canvas& canvas, const Label& l, const QRectF& r)
         return;
     }
     copyPixels(*canvas.image, origin, kept.under, area.topLeft(), parts);
-    paintLabel(canvas.painter(), l, r);
+    const QPoint partsOrigin = parts.boundingRect().topLeft();
+    auto seen = std::find_if(kept.seen.begin(), kept.seen.end(), [&](const KeptLabel::Seen& s) {
+        return s.parts == parts && samePixels(*canvas.image, origin, s.under, partsOrigin, parts);
+    });
+    if (seen != kept.seen.end()) {
+        copyPixels(seen->over, partsOrigin, *canvas.image, origin, parts);
+        seen->used = ++kept.uses;
+    } else {
+        if (kept.seen.size() >= KeptLabel::SeenCapacity)
+            kept.seen.erase(std::min_element(kept.seen.begin(), kept.seen.end(),
+                                             [](const auto& a, const auto& b) { return a.used < b.used; }));
+        KeptLabel::Seen& fresh = kept.seen.emplace_back();
+        fresh.parts = parts;
+        fresh.under = QImage(parts.boundingRect().size(), QImage::Format_ARGB32);
+        fresh.over = QImage(fresh.under.size(), QImage::Format_ARGB32);
+        fresh.used = ++kept.uses;
+        copyPixels(*canvas.image, origin, fresh.under, partsOrigin, parts);
+        paintLabel(canvas.painter(), l, r);
+        copyPixels(*canvas.image, origin, fresh.over, partsOrigin, parts);
+    }
     copyPixels(*canvas.image, origin, kept.over, area.topLeft(), parts);
 }
 

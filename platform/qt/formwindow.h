@@ -126,6 +126,18 @@ private:
         } look;
         QRect area;
         QImage under, over;
+        // And for the ticks that found something else under it, as the
+        // hand passes: what those ticks repainted, over what, and what the
+        // label made of it, the most recent few. The hand passes the same
+        // way every minute.
+        struct Seen {
+            QRegion parts;
+            QImage under, over;   // of parts' bounding rectangle
+            std::uint64_t used = 0;
+        };
+        std::vector<Seen> seen;
+        std::uint64_t uses = 0;
+        static constexpr std::size_t SeenCapacity = 16;
     };
     mutable std::map<const Label*, KeptLabel> keptLabels_;
     // The background and the controls behind_ from the back, as drawn, and
