@@ -53,14 +53,18 @@ def per_thread(pid):
 
 
 def memory(pid):
-    """RSS, PSS and USS (private clean + private dirty) in KiB."""
+    """RSS, PSS, USS (private clean + private dirty) and private dirty in
+    KiB. Clean private pages are pages of files, libraries mostly, that no
+    other running process has touched: the kernel can drop them and read
+    them again. Dirty ones (the heap, stacks, written data) it cannot."""
     values = {}
     for line in _read("/proc/%d/smaps_rollup" % pid).splitlines():
         parts = line.split()
         if len(parts) >= 3 and parts[2] == "kB":
             values[parts[0].rstrip(":")] = int(parts[1])
     return {"rss": values.get("Rss", 0), "pss": values.get("Pss", 0),
-            "uss": values.get("Private_Clean", 0) + values.get("Private_Dirty", 0)}
+            "uss": values.get("Private_Clean", 0) + values.get("Private_Dirty", 0),
+            "dirty": values.get("Private_Dirty", 0)}
 
 
 def open_files(pid):
