@@ -536,7 +536,7 @@ void FormWindow::paintLabelKept(Canvas& canvas, const Label& l, const QRectF& r)
     const QRect area = r.toAlignedRect().intersected(rect());
     KeptLabel& kept = keptLabels_[&l];
     if (kept.look != look || kept.area != area) {
-        kept = KeptLabel{look, area, QImage(area.size(), QImage::Format_ARGB32), QImage(area.size(), QImage::Format_ARGB32)};
+        kept = KeptLabel{look, area, QImage(area.size(), QImage::Format_ARGB32), QImage(area.size(), QImage::Format_ARGB32), {}, 0};
         kept.under.fill(Qt::transparent);
     }
     const QRegion parts = canvas.clip.intersected(area);

@@ -104,8 +104,10 @@ QImage imageForRatio(const Picture& picture, qreal ratio)
     auto it = variants().find(key);
     if (it == variants().end()) {
         QImage img = QImage::fromData(assetBytes(variantName(namesOf()[picture.Handle], whole)));
-        if (!img.isNull())
+        if (!img.isNull()) {
+            img.convertTo(QImage::Format_ARGB32_Premultiplied);
             img.setDevicePixelRatio(whole);
+        }
         it = variants().emplace(key, img).first;
     }
     return it->second.isNull() ? imageFor(picture) : it->second;
@@ -218,7 +220,9 @@ Picture loadPicture(const std::string& name)
         picture.Width = images.front().width();
         picture.Height = images.front().height();
     } else {
-        loaded.image = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
+        // Kept in the form painting blends from, so that drawing it
+        // converts nothing.
+        loaded.image = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (loaded.image.isNull())
             return picture;
         picture.Type = PictureType::Bitmap;
