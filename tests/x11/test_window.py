@@ -80,7 +80,9 @@ class ClockWindow(unittest.TestCase):
                 server.kill()
                 server.wait()
                 status = clock.wait(5)
-                self.assertLess(time.monotonic() - started, 2.0)
+                took = time.monotonic() - started
+                print("X server killed%s: ended with status %s after %.3f s" % (" (tray host)" if tray else "", status, took))
+                self.assertLess(took, 2.0)
                 self.assertGreaterEqual(status, 0, "ended by a signal: a crash")
                 self.assertNotIn("Sanitizer", s.read_log("clock"))
 
