@@ -1,9 +1,10 @@
 """A soak of the real program, a few minutes long: the menu opened and
 closed 200 times, the band switched 100 times, About opened and closed 50
-times, the tray host restarted 10 times, in ten rounds. After the first
-round, the clock's memory, open files and X resources stay where they were.
-Run by ctest -L soak."""
+times, the tray host restarted 10 times, in ten rounds (MIRVALE_SOAK_ROUNDS
+asks for more). After the first round, the clock's memory, open files and
+X resources stay where they were. Run by ctest -L soak."""
 
+import os
 import time
 import unittest
 
@@ -13,7 +14,7 @@ import procstat
 from harness import XSession, wait_for
 
 SCREEN = "1280x1024x24"   # the About dialog, at (156, 129), clear of the clock
-ROUNDS = 10
+ROUNDS = int(os.environ.get("MIRVALE_SOAK_ROUNDS", "10"))   # more, to look for slower growth
 MENUS, BANDS, ABOUTS, TRAYS = 20, 10, 5, 1   # a round's share
 RSS_SLACK_KIB = 512       # the allocator's rounding and Qt's caches filling up, not a leak
 
@@ -76,7 +77,8 @@ class Soak(unittest.TestCase):
     def marks(self):
         time.sleep(0.3)   # the last repaints and the icon's first paint
         res = procstat.x_resources(self.s.d, self.clock.pid)
-        return {"rss": procstat.memory(self.clock.pid)["rss"], "files": procstat.open_files(self.clock.pid),
+        memory = procstat.memory(self.clock.pid)
+        return {"rss": memory["rss"], "dirty": memory["dirty"], "files": procstat.open_files(self.clock.pid),
                 "x": res, "x total": sum(res.values()) if res else None}
 
     def test_a_few_minutes_of_use_leave_memory_files_and_x_resources_flat(self):
@@ -93,8 +95,9 @@ class Soak(unittest.TestCase):
                 self.restart_the_tray_host()
             self.assertTrue(self.clock.running())
             seen.append(self.marks())
-            print("round %d, %.0f s: RSS %d KiB, %d files, %s X resources"
-                  % (r + 1, time.monotonic() - started, seen[-1]["rss"], seen[-1]["files"], seen[-1]["x total"]))
+            print("round %d, %.0f s: RSS %d KiB, private dirty %d KiB, %d files, %s X resources"
+                  % (r + 1, time.monotonic() - started, seen[-1]["rss"], seen[-1]["dirty"], seen[-1]["files"],
+                     seen[-1]["x total"]))
         first, last = seen[0], seen[-1]
         self.assertEqual(last["files"], first["files"], "open files grew")
         if first["x"] is not None:
