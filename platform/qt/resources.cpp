@@ -148,11 +148,15 @@ void awaitFontConfiguration()
 namespace {
 
 // A built-in face is handed to Qt when a form first asks for it: the faces
-// of the About dialog cost nothing until it opens.
-void useBuiltInFace(std::string_view file)
+// of the About dialog cost nothing until it opens. Where the system has the
+// same face installed, Qt draws with the system's copy anyway, so ours is
+// left unread.
+void useBuiltInFace(std::string_view file, const QString& family, const QString& style)
 {
     static std::set<std::string_view, std::less<>> added;
     if (!added.insert(file).second)
+        return;
+    if (QFontDatabase::hasFamily(family) && QFontDatabase::styles(family).contains(style))
         return;
     QFontDatabase::addApplicationFontFromData(assetBytes(file));
 }
@@ -168,17 +172,17 @@ QFont fontFor(const Font& font)
     int weight = font.Weight;
     double stretch = 100;
     if (font.Name == "Haettenschweiler") {
-        useBuiltInFace("LiberationSansNarrow-Bold.ttf");
+        useBuiltInFace("LiberationSansNarrow-Bold.ttf", "Liberation Sans Narrow", "Bold");
         f.setFamily("Liberation Sans Narrow");
         weight = 700;
         stretch = 62;   // narrower still: the heavy condensed look, in its designed width
     } else if (font.Name == "Comic Sans MS") {
-        useBuiltInFace("ComicNeue-Regular.otf");
+        useBuiltInFace("ComicNeue-Regular.otf", "Comic Neue", "Regular");
         f.setFamily("Comic Neue");
     } else {
-        useBuiltInFace("tahoma.ttf");
+        useBuiltInFace("tahoma.ttf", "Tahoma", "Regular");
         if (font.Bold || weight >= 600)
-            useBuiltInFace("tahomabd.ttf");
+            useBuiltInFace("tahomabd.ttf", "Tahoma", "Bold");
         f.setFamily("Tahoma");
     }
     f.setPixelSize(static_cast<int>(font.Size * 96.0 / 72.0 + 0.5));
