@@ -7,7 +7,9 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::qt {
 
@@ -20,13 +22,21 @@ xcb_connection_t* connection()
     return nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
+// All asked before any answer is read: one round trip to the server for
+// the lot, not one each.
+template <std::size_t N>
+std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const char* const (&names)[N])
 {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return a;
+    std::array<xcb_intern_atom_cookie_t, N> asked;
+    for (std::size_t i = 0; i < N; ++i)
+        asked[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    std::array<xcb_atom_t, N> found;
+    for (std::size_t i = 0; i < N; ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, asked[i], nullptr);
+        found[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+    }
+    return found;
 }
 
 xcb_window_t rootOf(xcb_connection_t* c)
@@ -44,7 +54,7 @@ bool windowManagerRunning()
         xcb_connection_t* c = connection();
         if (!c)
             return true;
-        const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+        const auto [check] = atoms(c, {"_NET_SUPPORTING_WM_CHECK"});
         auto* reply = xcb_get_property_reply(
             c, xcb_get_property(c, 0, rootOf(c), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
         const bool found = reply && xcb_get_property_value_length(reply) >= 4;
@@ -61,9 +71,11 @@ void FormWindow::markSkipTaskbar()
     xcb_connection_t* c = connection();
     if (!c)
         return;
-    const xcb_atom_t states[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), atom(c, "_NET_WM_STATE"),
-                        XCB_ATOM_ATOM, 32, 2, states);
+    const auto [state, skipTaskbar, skipPager] =
+        atoms(c, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+    const xcb_atom_t states[] = {skipTaskbar, skipPager};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), state, XCB_ATOM_ATOM, 32, 2,
+                        states);
     xcb_flush(c);
 }
 
