@@ -546,6 +546,17 @@ void FormWindow::paintLabelKept(Canvas& canvas, const Label& l, const QRectF& r)
         return;
     }
     copyPixels(*canvas.image, origin, kept.under, area.topLeft(), parts);
+    recallOrPaintLabel(canvas, kept, l, r, parts);
+    copyPixels(*canvas.image, origin, kept.over, area.topLeft(), parts);
+}
+
+// Copies back what the label made of the same pieces over the same pixels
+// at an earlier tick, or draws it and remembers the result in place of the
+// least recently used.
+void FormWindow::recallOrPaintLabel(Canvas& canvas, KeptLabel& kept, const Label& l, const QRectF& r,
+                                    const QRegion& parts) const
+{
+    const QPoint origin = -canvas.offset;
     const QPoint partsOrigin = parts.boundingRect().topLeft();
     auto seen = std::find_if(kept.seen.begin(), kept.seen.end(), [&](const KeptLabel::Seen& s) {
         return s.parts == parts && samePixels(*canvas.image, origin, s.under, partsOrigin, parts);
@@ -553,20 +564,19 @@ void FormWindow::paintLabelKept(Canvas& canvas, const Label& l, const QRectF& r)
     if (seen != kept.seen.end()) {
         copyPixels(seen->over, partsOrigin, *canvas.image, origin, parts);
         seen->used = ++kept.uses;
-    } else {
-        if (kept.seen.size() >= KeptLabel::SeenCapacity)
-            kept.seen.erase(std::min_element(kept.seen.begin(), kept.seen.end(),
-                                             [](const auto& a, const auto& b) { return a.used < b.used; }));
-        KeptLabel::Seen& fresh = kept.seen.emplace_back();
-        fresh.parts = parts;
-        fresh.under = QImage(parts.boundingRect().size(), QImage::Format_ARGB32);
-        fresh.over = QImage(fresh.under.size(), QImage::Format_ARGB32);
-        fresh.used = ++kept.uses;
-        copyPixels(*canvas.image, origin, fresh.under, partsOrigin, parts);
-        paintLabel(canvas.painter(), l, r);
-        copyPixels(*canvas.image, origin, fresh.over, partsOrigin, parts);
+        return;
     }
-    copyPixels(*canvas.image, origin, kept.over, area.topLeft(), parts);
+    if (kept.seen.size() >= KeptLabel::SeenCapacity)
+        kept.seen.erase(std::min_element(kept.seen.begin(), kept.seen.end(),
+                                         [](const auto& a, const auto& b) { return a.used < b.used; }));
+    KeptLabel::Seen& fresh = kept.seen.emplace_back();
+    fresh.parts = parts;
+    fresh.under = QImage(parts.boundingRect().size(), QImage::Format_ARGB32);
+    fresh.over = QImage(fresh.under.size(), QImage::Format_ARGB32);
+    fresh.used = ++kept.uses;
+    copyPixels(*canvas.image, origin, fresh.under, partsOrigin, parts);
+    paintLabel(canvas.painter(), l, r);
+    copyPixels(*canvas.image, origin, fresh.over, partsOrigin, parts);
 }
 
 void FormWindow::paintLabel(QPainter& p, const Label& l, const QRectF& r) const

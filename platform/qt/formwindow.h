@@ -85,6 +85,9 @@ private:
     QRect dirtied(const Control& control);   // where it was and is, now to be repainted
     void paintLabel(QPainter& p, const Label& label, const QRectF& r) const;
     void paintLabelKept(Canvas& canvas, const Label& label, const QRectF& r) const;
+    struct KeptLabel;
+    void recallOrPaintLabel(Canvas& canvas, KeptLabel& kept, const Label& label, const QRectF& r,
+                            const QRegion& parts) const;
     struct LabelLayout;
     LabelLayout& layoutOf(const Label& label, const QRectF& r) const;
     void autoSize(Label& label);
