@@ -320,31 +320,42 @@ QImage* blendableDevice(QPainter& p, QPoint& offset)
     return image;
 }
 
-// Pixels of the window's area from one image to another; each image holds
-// the window's pixel p at p - origin.
+// Images here hold the window's pixel p at p - origin: where in the
+// image's bits the window's pixel (x, y) lies.
+qsizetype offsetOf(const QImage& image, QPoint origin, int x, int y)
+{
+    return (y - origin.y()) * image.bytesPerLine() + (x - origin.x()) * qsizetype(sizeof(QRgb));
+}
+
+// The part of the window's rectangle r that both images hold.
+QRect heldByBoth(const QRect& r, const QImage& a, QPoint aOrigin, const QImage& b, QPoint bOrigin)
+{
+    return r.intersected(a.rect().translated(aOrigin)).intersected(b.rect().translated(bOrigin));
+}
+
+// Pixels of the window's area from one image to another.
 void copyPixels(const QImage& from, QPoint fromOrigin, QImage& to, QPoint toOrigin, const QRegion& area)
 {
     uchar* bits = to.bits();
     for (const QRect& r : area) {
-        const QRect part = r.intersected(from.rect().translated(fromOrigin)).intersected(to.rect().translated(toOrigin));
+        const QRect part = heldByBoth(r, from, fromOrigin, to, toOrigin);
         for (int y = part.top(); y <= part.bottom(); ++y)
-            std::memcpy(bits + (y - toOrigin.y()) * to.bytesPerLine() + (part.left() - toOrigin.x()) * sizeof(QRgb),
-                        from.constBits() + (y - fromOrigin.y()) * from.bytesPerLine() +
-                            (part.left() - fromOrigin.x()) * sizeof(QRgb),
+            std::memcpy(bits + offsetOf(to, toOrigin, part.left(), y),
+                        from.constBits() + offsetOf(from, fromOrigin, part.left(), y),
                         static_cast<std::size_t>(part.width()) * sizeof(QRgb));
     }
 }
 
+// Whether both images hold the same pixels over all of the window's area.
 bool samePixels(const QImage& a, QPoint aOrigin, const QImage& b, QPoint bOrigin, const QRegion& area)
 {
     for (const QRect& r : area) {
-        const QRect part = r.intersected(a.rect().translated(aOrigin)).intersected(b.rect().translated(bOrigin));
-        if (part != r)
+        if (heldByBoth(r, a, aOrigin, b, bOrigin) != r)
             return false;
-        for (int y = part.top(); y <= part.bottom(); ++y)
-            if (std::memcmp(a.constBits() + (y - aOrigin.y()) * a.bytesPerLine() + (part.left() - aOrigin.x()) * sizeof(QRgb),
-                            b.constBits() + (y - bOrigin.y()) * b.bytesPerLine() + (part.left() - bOrigin.x()) * sizeof(QRgb),
-                            static_cast<std::size_t>(part.width()) * sizeof(QRgb)) != 0)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if (std::memcmp(a.constBits() + offsetOf(a, aOrigin, r.left(), y),
+                            b.constBits() + offsetOf(b, bOrigin, r.left(), y),
+                            static_cast<std::size_t>(r.width()) * sizeof(QRgb)) != 0)
                 return false;
     }
     return true;
