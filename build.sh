@@ -13,7 +13,7 @@ what=${1:-run}
 # What the build and the tests need, from Debian's archive.
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-qpa-plugins libxcb1-dev libfontconfig-dev
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev libfreetype-dev libharfbuzz-dev
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-wine fonts-comic-neue fonts-dejavu-core
   xvfb xauth openbox trayer xdotool x11-utils x11-apps imagemagick faketime tzdata

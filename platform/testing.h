@@ -114,4 +114,16 @@ std::size_t ShownWindows();
 struct TextSize { int width = 0, height = 0; };
 TextSize MeasureCaption(Form& form, const Label& label);
 
+// A line drawn in dark red on the dial's grey, with its top left at (left,
+// top), by the run time's own text drawing and by Qt's, at scale device
+// pixels per pixel: the sizes each gives and how far apart the pixels are.
+// own is false when the run time leaves the line to Qt.
+struct TextPaths {
+    bool own = false;
+    TextSize ownSize, qtSize;
+    int differingPixels = 0;
+    int largestDifference = 0;   // in one channel, of 255
+};
+TextPaths CompareTextPaths(const Font& font, const std::string& text, double left, double top, int scale = 1);
+
 } // namespace platform::testing

@@ -83,8 +83,8 @@ std::vector<std::unique_ptr<Form>>& unloaded()
     return forms;
 }
 
-// Qt's threads (the X event reader, the font configuration's reader) each
-// get an allocation arena of their own by default, most of it left unused
+// Qt's threads (the X event reader, the D-Bus connection's) each get an
+// allocation arena of their own by default, most of it left unused
 // by what they allocate; a clock has no use for the parallel allocation.
 void oneAllocationArena()
 {
@@ -100,7 +100,6 @@ int run(int argc, char** argv, DefaultInstanceBase& startup)
     oneAllocationArena();
     preferX11UnderWayland();
     preferImagesThroughTheSocket();
-    qt::startReadingFontConfiguration();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
     watchSignals(startup);
@@ -109,7 +108,6 @@ int run(int argc, char** argv, DefaultInstanceBase& startup)
     if (!Ended())
         form.Show();
     const int status = Ended() ? 0 : app.exec();
-    qt::awaitFontConfiguration();   // when no form ever asked
 
     // Forms go while the application still exists.
     for (DefaultInstanceBase* instance : DefaultInstanceBase::all())

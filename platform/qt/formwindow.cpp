@@ -140,7 +140,6 @@ FormWindow::FormWindow(Form& form, HWND hWnd) : QWidget(nullptr, flagsFor(form.d
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);   // the MouseMove event comes without a button, too
-    setFont(fontFor(form.Font));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, toQColor(form.BackColor));
     pal.setColor(QPalette::Button, toQColor(form.BackColor));
@@ -155,6 +154,8 @@ FormWindow::FormWindow(Form& form, HWND hWnd) : QWidget(nullptr, flagsFor(form.d
             updateTimer(static_cast<Timer&>(*c));
             break;
         case Control::Kind::CommandButton: {
+            if (buttons_.empty())
+                setFont(fontFor(form.Font));   // Qt draws the buttons' captions
             auto& b = static_cast<CommandButton&>(*c);
             auto* button = new QPushButton(QString::fromStdString(b.Caption), this);
             button->setGeometry(pixelRect(b.Left, b.Top, b.Width, b.Height).toRect());
@@ -239,14 +240,28 @@ QRectF FormWindow::bounds(const Control& c) const
     }
 }
 
+const Font& FormWindow::fontOf(const Label& label) const
+{
+    return label.Font.Name.empty() ? form_.Font : label.Font;
+}
+
 void FormWindow::autoSize(Label& label)
 {
     if (!label.AutoSize)
         return;
-    const QFontMetrics fm(fontFor(label.Font.Name.empty() ? form_.Font : label.Font));
+    const Font& font = fontOf(label);
+    int width = 0, height = 0;
+    if (const auto line = FaceLine::layOut(font, label.Caption.get())) {
+        width = line->width();
+        height = line->height();
+    } else {
+        const QFontMetrics fm(fontFor(font));
+        width = fm.horizontalAdvance(QString::fromStdString(label.Caption.get()));
+        height = fm.height();
+    }
     const double k = form_.pixelsPerUnit();
-    label.Width.store(static_cast<Single>(fm.horizontalAdvance(QString::fromStdString(label.Caption.get())) / k));
-    label.Height.store(static_cast<Single>(fm.height() / k));
+    label.Width.store(static_cast<Single>(width / k));
+    label.Height.store(static_cast<Single>(height / k));
 }
 
 void FormWindow::paintBackground(QPainter& p) const
@@ -507,7 +522,7 @@ void FormWindow::paintControl(Canvas& canvas, const Control& c) const
         if (canvas.keepLabels && canvas.image && !testAttribute(Qt::WA_TranslucentBackground))
             paintLabelKept(canvas, l, r);
         else
-            paintLabel(canvas.painter(), l, r);
+            paintLabel(canvas, l, r);
         break;
     }
     case Control::Kind::Image: {
@@ -526,10 +541,11 @@ FormWindow::LabelLayout& FormWindow::layoutOf(const Label& l, const QRectF& r) c
 {
     const std::string& caption = l.Caption.get();
     LabelLayout& layout = labelLayouts_[&l];
-    if (layout.caption != caption || layout.width != r.width()) {
+    if (layout.caption != caption || layout.width != r.width() || layout.font != fontOf(l)) {
         layout.caption = caption;
         layout.width = r.width();
-        layout.font = fontFor(l.Font.Name.empty() ? form_.Font : l.Font);
+        layout.font = fontOf(l);
+        layout.line = l.WordWrap ? std::nullopt : FaceLine::layOut(layout.font, caption);
         layout.text = QStaticText(QString::fromStdString(caption));
         layout.text.setTextFormat(Qt::PlainText);
         QTextOption option(Qt::AlignLeft | Qt::AlignTop);
@@ -543,7 +559,7 @@ FormWindow::LabelLayout& FormWindow::layoutOf(const Label& l, const QRectF& r) c
 
 void FormWindow::paintLabelKept(Canvas& canvas, const Label& l, const QRectF& r) const
 {
-    const KeptLabel::Look look{layoutOf(l, r).font, l.Caption.get(), l.ForeColor, form_.BackColor, l.BackStyle, r};
+    const KeptLabel::Look look{fontOf(l), l.Caption.get(), l.ForeColor, form_.BackColor, l.BackStyle, r};
     const QRect area = r.toAlignedRect().intersected(rect());
     KeptLabel& kept = keptLabels_[&l];
     if (kept.look != look || kept.area != area) {
@@ -586,33 +602,48 @@ void FormWindow::recallOrPaintLabel(Canvas& canvas, KeptLabel& kept, const Label
     fresh.over = QImage(fresh.under.size(), QImage::Format_ARGB32);
     fresh.used = ++kept.uses;
     copyPixels(*canvas.image, origin, fresh.under, partsOrigin, parts);
-    paintLabel(canvas.painter(), l, r);
+    paintLabel(canvas, l, r);
     copyPixels(*canvas.image, origin, fresh.over, partsOrigin, parts);
 }
 
-void FormWindow::paintLabel(QPainter& p, const Label& l, const QRectF& r) const
+void FormWindow::paintLabel(Canvas& canvas, const Label& l, const QRectF& r) const
 {
     if (l.BackStyle != 0)
-        p.fillRect(r, toQColor(form_.BackColor));
+        canvas.painter().fillRect(r, toQColor(form_.BackColor));
     const std::string& caption = l.Caption.get();
     if (caption.empty())
         return;
     const LabelLayout& layout = layoutOf(l, r);
+    if (layout.line && canvas.image) {
+        // Blended as the hands are, so that a part repainted shows what a
+        // drawing of the whole shows.
+        const Coverage& coverage = layout.line->coverage(r.topLeft());
+        const QRgb colour = qRgb(RedOf(l.ForeColor), GreenOf(l.ForeColor), BlueOf(l.ForeColor));
+        const QRect within = r.toAlignedRect();
+        for (const QRect& part : canvas.clip)
+            Blend(*canvas.image, canvas.offset, coverage, colour, part.intersected(within));
+        return;
+    }
+    QPainter& p = canvas.painter();
     p.save();
     p.setClipRect(r, Qt::IntersectClip);   // within what is being repainted
-    p.setFont(layout.font);
-    p.setPen(toQColor(l.ForeColor));
     // A plain line is drawn from its stored layout, to the same pixels as
     // drawText gives, at a whole number of device pixels per pixel; at a
     // fractional ratio (1.5) the two place the glyphs differently. Line
     // breaks and tabs are laid out by drawText alone.
     const QTransform t = p.deviceTransform();
     const bool wholeScale = t.type() <= QTransform::TxScale && t.m11() == std::round(t.m11()) &&
-                            t.m22() == std::round(t.m22());
-    if (!wholeScale || caption.find_first_of("\n\r\t") != std::string::npos)
-        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | (l.WordWrap ? Qt::TextWordWrap : 0), layout.text.text());
-    else
-        p.drawStaticText(r.topLeft(), layout.text);
+                            t.m22() == t.m11();
+    if (layout.line && wholeScale) {
+        layout.line->draw(p, r.topLeft(), toQColor(l.ForeColor));
+    } else {
+        p.setFont(fontFor(layout.font));
+        p.setPen(toQColor(l.ForeColor));
+        if (!wholeScale || caption.find_first_of("\n\r\t") != std::string::npos)
+            p.drawText(r, Qt::AlignLeft | Qt::AlignTop | (l.WordWrap ? Qt::TextWordWrap : 0), layout.text.text());
+        else
+            p.drawStaticText(r.topLeft(), layout.text);
+    }
     p.restore();
 }
 

@@ -4,6 +4,7 @@
 
 #include "../backend.h"
 #include "coverage.h"
+#include "facetext.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -83,13 +84,14 @@ private:
     void blend(Canvas& canvas, const Figure& figure, const QRectF& bounds, OLE_COLOR colour) const;
     std::size_t indexFromBack(const Control& control) const;
     QRect dirtied(const Control& control);   // where it was and is, now to be repainted
-    void paintLabel(QPainter& p, const Label& label, const QRectF& r) const;
+    void paintLabel(Canvas& canvas, const Label& label, const QRectF& r) const;
     void paintLabelKept(Canvas& canvas, const Label& label, const QRectF& r) const;
     struct KeptLabel;
     void recallOrPaintLabel(Canvas& canvas, KeptLabel& kept, const Label& label, const QRectF& r,
                             const QRegion& parts) const;
     struct LabelLayout;
     LabelLayout& layoutOf(const Label& label, const QRectF& r) const;
+    const Font& fontOf(const Label& label) const;   // its own, or the form's
     void autoSize(Label& label);
     void updateTimer(Timer& timer);
     void armAligned(Timer& timer, QTimer& qtimer);
@@ -110,8 +112,9 @@ private:
     struct LabelLayout {
         std::string caption;
         double width = -1;
-        QFont font;
-        QStaticText text;
+        Font font;
+        std::optional<FaceLine> line;   // one line in a built-in face
+        QStaticText text;               // the rest, for Qt to lay out
     };
     mutable std::map<const Label*, LabelLayout> labelLayouts_;
     // What a label drew at the last ticks, and over what, pixel by pixel:
@@ -120,7 +123,7 @@ private:
     // transparent, and an opaque window's pixels never are.
     struct KeptLabel {
         struct Look {
-            QFont font;
+            Font font;
             std::string caption;
             OLE_COLOR colour = 0, back = 0;
             int backStyle = 0;

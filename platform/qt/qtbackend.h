@@ -19,13 +19,10 @@ QIcon iconFor(HICON icon);
 QImage imageFor(const Picture& picture);      // the picture at its own size
 QImage imageForRatio(const Picture& picture, qreal devicePixelRatio);   // sharpest variant for a screen
 
-// Fonts: the form's font names mapped to the fonts built into the program.
+// Fonts for the text Qt draws: the form's font names mapped to the fonts
+// built into the program, handed to Qt's font database (see facetext.h for
+// the text that is not).
 QFont fontFor(const Font& font);
-// Reading the system's font configuration takes longer than anything else
-// at start-up; it is begun on a thread of its own before the window system
-// is reached, and waited for when a form first asks for a font.
-void startReadingFontConfiguration();
-void awaitFontConfiguration();
 
 // Device contexts on persistent images, and regions.
 HDC registerDC(const QImage* image);

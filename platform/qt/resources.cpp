@@ -3,6 +3,7 @@
 #include "../testing.h"
 #include "../backend.h"
 #include "../handles.h"
+#include "facetext.h"
 #include "qtbackend.h"
 
 #include <QBuffer>
@@ -10,11 +11,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
-#include <fontconfig/fontconfig.h>
-
 #include <map>
 #include <set>
-#include <thread>
 
 namespace platform::qt {
 
@@ -115,42 +113,10 @@ QImage imageForRatio(const Picture& picture, qreal ratio)
 
 namespace {
 
-std::thread& fontConfigurationReader()
-{
-    // Waited for on the way out too, however the program ends.
-    static struct Reader {
-        std::thread thread;
-        ~Reader()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } reader;
-    return reader.thread;
-}
-
-} // namespace
-
-void startReadingFontConfiguration()
-{
-    // Nothing else in the program touches the font configuration until a
-    // form asks for a font, and the library guards its own start.
-    if (!fontConfigurationReader().joinable())
-        fontConfigurationReader() = std::thread([] { FcInit(); });
-}
-
-void awaitFontConfiguration()
-{
-    if (fontConfigurationReader().joinable())
-        fontConfigurationReader().join();
-}
-
-namespace {
-
-// A built-in face is handed to Qt when a form first asks for it: the faces
-// of the About dialog cost nothing until it opens. Where the system has the
-// same face installed, Qt draws with the system's copy anyway, so ours is
-// left unread.
+// A built-in face is handed to Qt when Qt first draws or measures text in
+// it: the faces of the About dialog cost nothing until it opens. Where the
+// system has the same face installed, Qt draws with the system's copy
+// anyway, so ours is left unread.
 void useBuiltInFace(std::string_view file, const QString& family, const QString& style)
 {
     static std::set<std::string_view, std::less<>> added;
@@ -165,30 +131,18 @@ void useBuiltInFace(std::string_view file, const QString& family, const QString&
 
 QFont fontFor(const Font& font)
 {
-    awaitFontConfiguration();
     // The faces the forms ask for are not free; each maps to a built-in
     // face of the same character.
+    const BuiltInFace face = builtInFaceFor(font);
+    if (std::string_view(face.family) == "Tahoma")
+        useBuiltInFace("tahoma.ttf", "Tahoma", "Regular");   // the family's own, for a bold one too
+    useBuiltInFace(face.file, face.family, face.style);
     QFont f;
-    int weight = font.Weight;
-    double stretch = 100;
-    if (font.Name == "Haettenschweiler") {
-        useBuiltInFace("LiberationSansNarrow-Bold.ttf", "Liberation Sans Narrow", "Bold");
-        f.setFamily("Liberation Sans Narrow");
-        weight = 700;
-        stretch = 62;   // narrower still: the heavy condensed look, in its designed width
-    } else if (font.Name == "Comic Sans MS") {
-        useBuiltInFace("ComicNeue-Regular.otf", "Comic Neue", "Regular");
-        f.setFamily("Comic Neue");
-    } else {
-        useBuiltInFace("tahoma.ttf", "Tahoma", "Regular");
-        if (font.Bold || weight >= 600)
-            useBuiltInFace("tahomabd.ttf", "Tahoma", "Bold");
-        f.setFamily("Tahoma");
-    }
-    f.setPixelSize(static_cast<int>(font.Size * 96.0 / 72.0 + 0.5));
-    f.setWeight(static_cast<QFont::Weight>(std::clamp(font.Bold ? 700 : weight, 100, 900)));
+    f.setFamily(face.family);
+    f.setPixelSize(pixelSizeOf(font));
+    f.setWeight(static_cast<QFont::Weight>(face.weight));
     f.setItalic(font.Italic);
-    f.setStretch(static_cast<int>(stretch));
+    f.setStretch(face.stretch);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;

@@ -2,6 +2,7 @@
 #include "../testing.h"
 
 #include "../events.h"
+#include "facetext.h"
 #include "formwindow.h"
 #include "qtbackend.h"
 
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStaticText>
 #include <QWindow>
 
 namespace platform::testing {
@@ -231,6 +233,47 @@ TextSize MeasureCaption(Form& form, const Label& label)
 {
     const QFontMetrics fm(qt::fontFor(label.Font.Name.empty() ? form.Font : label.Font));
     return {fm.horizontalAdvance(QString::fromStdString(label.Caption.get())), fm.height()};
+}
+
+TextPaths CompareTextPaths(const Font& font, const std::string& text, double left, double top, int scale)
+{
+    TextPaths paths;
+    const QFont qfont = qt::fontFor(font);
+    const QFontMetrics fm(qfont);
+    const QString qtext = QString::fromStdString(text);
+    paths.qtSize = {fm.horizontalAdvance(qtext), fm.height()};
+    const auto line = qt::FaceLine::layOut(font, text);
+    paths.own = line.has_value();
+    if (!line)
+        return paths;
+    paths.ownSize = {line->width(), line->height()};
+
+    const QSize size(static_cast<int>(left) + paths.qtSize.width + 8, static_cast<int>(top) + paths.qtSize.height + 8);
+    QImage byQt(size * scale, QImage::Format_ARGB32_Premultiplied);
+    byQt.setDevicePixelRatio(scale);
+    byQt.fill(QColor(240, 240, 240));
+    QImage byOwn = byQt;
+    const QColor ink(0x40, 0, 0);
+    {
+        QPainter p(&byQt);
+        p.setFont(qfont);
+        p.setPen(ink);
+        QStaticText st(qtext);
+        st.setTextFormat(Qt::PlainText);
+        p.drawStaticText(QPointF(left, top), st);
+    }
+    {
+        QPainter p(&byOwn);
+        line->draw(p, QPointF(left, top), ink);
+    }
+    for (int y = 0; y < byQt.height(); ++y)
+        for (int x = 0; x < byQt.width(); ++x) {
+            const QRgb a = byQt.pixel(x, y), b = byOwn.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            paths.differingPixels += d != 0;
+            paths.largestDifference = std::max(paths.largestDifference, d);
+        }
+    return paths;
 }
 
 } // namespace platform::testing

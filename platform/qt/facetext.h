@@ -1,0 +1,74 @@
+// One line of text in a face built into the program, laid out and drawn
+// with FreeType directly.
+//
+// Qt draws no text until it has read the system's font configuration and
+// filled its font database from it: about ten milliseconds and half a
+// megabyte at start-up, before the clock could show, for two words in
+// faces of its own. A label of one line in a built-in face is drawn this
+// way instead, to the pixels Qt draws it to; anything else (line breaks,
+// tabs, word wrap, italics, a character the face lacks) is left to Qt,
+// and so are menus and buttons, which use the system's fonts. The
+// configuration is then read when one of those first needs it.
+#pragma once
+
+#include "../picture.h"
+#include "coverage.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+
+namespace platform::qt {
+
+struct OpenFace;
+
+// The built-in face that stands for a font the forms name.
+struct BuiltInFace {
+    std::string_view file;     // among the assets
+    const char* family;        // as the face names itself
+    const char* style;
+    int weight;                // 100 to 900
+    int stretch;               // percent of the designed width
+};
+BuiltInFace builtInFaceFor(const Font& font);
+int pixelSizeOf(const Font& font);
+
+class FaceLine {
+public:
+    // Nothing when the text is not one plain line the face can draw alone.
+    static std::optional<FaceLine> layOut(const Font& font, std::string_view text);
+
+    // As Qt's font metrics give them: the advance rounded, ascent plus descent.
+    int width() const;
+    int height() const;
+
+    // How much of each device pixel the glyphs cover, with the line's top
+    // left at origin, in device pixels at scale device pixels per pixel.
+    const Coverage& coverage(QPointF origin, qreal scale = 1) const;
+
+    // Drawn through p's transform, which must scale by a whole number or
+    // not at all.
+    void draw(QPainter& p, QPointF topLeft, QColor colour) const;
+
+private:
+    FaceLine(OpenFace* face, Font font, std::string text)
+        : face_(face), font_(std::move(font)), text_(std::move(text)) {}
+    Coverage render(QPointF origin, qreal scale) const;
+
+    OpenFace* face_;               // open for the rest of the run
+    Font font_;
+    std::string text_;
+    int width_ = 0, height_ = 0;
+    // The last coverage made, kept while the line stays where it is.
+    mutable QPointF coveredAt_;
+    mutable qreal coveredScale_ = 0;
+    mutable Coverage covered_;
+};
+
+} // namespace platform::qt
