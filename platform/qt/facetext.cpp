@@ -83,10 +83,16 @@ Library& library()
 
 // Qt sizes a face in 64ths of a pixel, narrowed by the stretch it is asked
 // for over the face's own width.
-void setSize(FT_Face face, qreal pixelSize, int stretch)
+struct CharSize {
+    FT_F26Dot6 x, y;
+};
+
+CharSize setSize(FT_Face face, qreal pixelSize, int stretch)
 {
     const FT_F26Dot6 height = std::lround(pixelSize * 64);
-    FT_Set_Char_Size(face, height * stretch / 100, height, 0, 0);
+    const CharSize size{height * stretch / 100, height};
+    FT_Set_Char_Size(face, size.x, size.y, 0, 0);
+    return size;
 }
 
 // A face's own width, as the stretch Qt gives it.
@@ -148,19 +154,17 @@ struct Height {
     qreal ascent = 0, descent = 0;
 };
 
-Height heightOf(FT_Face face, qreal pixelSize)
+Height heightOf(FT_Face face, qreal pixelSize, CharSize size)
 {
     Height h{face->size->metrics.ascender / 64.0, -face->size->metrics.descender / 64.0};
-    const FT_UShort ppem = face->size->metrics.y_ppem;
     for (int i = 0; i < face->num_fixed_sizes; ++i) {
-        if (face->available_sizes[i].y_ppem != ppem * 64 || face->available_sizes[i].x_ppem != face->size->metrics.x_ppem * 64)
+        if (face->available_sizes[i].x_ppem != size.x || face->available_sizes[i].y_ppem != size.y)
             continue;
-        const FT_F26Dot6 x = std::lround(face->size->metrics.x_ppem * 64.0), y = std::lround(ppem * 64.0);
         face->face_flags &= ~FT_FACE_FLAG_SCALABLE;   // so that the bitmaps' own metrics are read
         if (FT_Select_Size(face, i) == 0 && face->size->metrics.ascender + face->size->metrics.descender > 0)
             h = {face->size->metrics.ascender / 64.0, -face->size->metrics.descender / 64.0};
         face->face_flags |= FT_FACE_FLAG_SCALABLE;
-        FT_Set_Char_Size(face, x, y, 0, 0);
+        FT_Set_Char_Size(face, size.x, size.y, 0, 0);
         return h;
     }
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -202,11 +206,11 @@ std::optional<FaceLine> FaceLine::layOut(const Font& font, std::string_view text
         return std::nullopt;
 
     FaceLine line(face, font, std::string(text));
-    setSize(face->ft, pixelSizeOf(font), stretchOver(face->ft, choice.stretch));
+    const CharSize size = setSize(face->ft, pixelSizeOf(font), stretchOver(face->ft, choice.stretch));
     const Shaped shaped = shape(*face, text);
     if (!shaped.complete)
         return std::nullopt;   // Qt would take those from another face
-    const Height h = heightOf(face->ft, pixelSizeOf(font));
+    const Height h = heightOf(face->ft, pixelSizeOf(font), size);
     line.width_ = static_cast<int>(std::lround(shaped.advance / 64.0));
     line.height_ = static_cast<int>(std::lround(h.ascent) + std::lround(h.descent));
     return line;
@@ -227,9 +231,9 @@ Coverage FaceLine::render(QPointF origin, qreal scale) const
     // Laid out at the size the form asks for, and drawn through the scale,
     // as Qt does on a screen of more than one device pixel per pixel.
     const int stretch = stretchOver(face_->ft, builtInFaceFor(font_).stretch);
-    setSize(face_->ft, pixelSizeOf(font_), stretch);
+    const CharSize size = setSize(face_->ft, pixelSizeOf(font_), stretch);
     const Shaped shaped = shape(*face_, text_);
-    const qreal baseline = origin.y() + heightOf(face_->ft, pixelSizeOf(font_)).ascent * scale;
+    const qreal baseline = origin.y() + heightOf(face_->ft, pixelSizeOf(font_), size).ascent * scale;
     setSize(face_->ft, pixelSizeOf(font_) * scale, stretch);
 
     std::vector<GlyphImage> glyphs;
