@@ -439,6 +439,7 @@ void FormWindow::paintScene(Canvas& canvas)
     }
     if (split != behind_ || behindImage_.format() != canvas.image->format() || behindImage_.size() != size()) {
         behind_ = split;
+        behindImage_ = QImage();   // gone before the new one is made, which can take its place
         behindImage_ = QImage(size(), canvas.image->format());
         behindStale_ = QRegion(rect());
     }
