@@ -1,5 +1,5 @@
-// One line of text in a face built into the program, laid out and drawn
-// with FreeType directly.
+// One line of text in a face built into the program, shaped with HarfBuzz
+// and drawn with FreeType directly.
 //
 // Qt draws no text until it has read the system's font configuration and
 // filled its font database from it: about ten milliseconds and half a
@@ -15,14 +15,11 @@
 #include "coverage.h"
 
 #include <QColor>
-#include <QImage>
 #include <QPainter>
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
 
 namespace platform::qt {
 
@@ -34,7 +31,7 @@ struct BuiltInFace {
     const char* family;        // as the face names itself
     const char* style;
     int weight;                // 100 to 900
-    int stretch;               // percent of the designed width
+    int stretch;               // percent of the normal width asked for
 };
 BuiltInFace builtInFaceFor(const Font& font);
 int pixelSizeOf(const Font& font);
