@@ -1,5 +1,6 @@
 # Writes a C++ source that holds the given files as byte arrays, so the
-# program needs nothing from the disk at run time.
+# program needs nothing from the disk at run time. Each starts on a 16-byte
+# boundary, so pixels can be used where they lie.
 # Called as: cmake -DOUT=file.cpp -DFILES="a|b" -P embed.cmake
 string(REPLACE "|" ";" FILES "${FILES}")
 set(body "")
@@ -12,7 +13,7 @@ foreach(path IN LISTS FILES)
   math(EXPR size "${len} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
-  string(APPEND body "const std::uint8_t asset${i}[] = {\n${bytes}};\n")
+  string(APPEND body "alignas(16) const std::uint8_t asset${i}[] = {\n${bytes}};\n")
   string(APPEND table "    {\"${name}\", asset${i}, ${size}},\n")
   math(EXPR i "${i} + 1")
 endforeach()

@@ -124,6 +124,11 @@ struct TextPaths {
     int differingPixels = 0;
     int largestDifference = 0;   // in one channel, of 255
 };
+// For a picture held as pixels decoded when the program was built: how many
+// of its images' pixels differ from decoding its file now; -1 when it is
+// not held so, or the two differ in their images' number or sizes.
+int HeldPixelsDifferFromFile(const std::string& name);
+
 TextPaths CompareTextPaths(const Font& font, const std::string& text, double left, double top, int scale = 1);
 
 } // namespace platform::testing

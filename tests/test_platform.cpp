@@ -3,6 +3,7 @@
 
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
+#include "platform/assets.h"
 #include "platform/text.h"
 #include "platform/winapi.h"
 
@@ -107,6 +108,23 @@ TEST(Text, TipsTravelInWindows1252)
     EXPECT_EQ(ToAnsi("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xE9 \x80");
     EXPECT_EQ(ToAnsi("\xE2\x98\x83"), "?") << "a snowman has no code";
     EXPECT_EQ(FromAnsi(std::string("caf\xE9 \x80\0junk", 11)), "caf\xC3\xA9 \xE2\x82\xAC");
+}
+
+// Pictures in formats Qt reads through plugins are decoded when the program
+// is built; what it holds must be what decoding the file gives, every image
+// of an icon included.
+TEST(Pictures, HeldAsPixelsAreWhatTheirFilesDecodeTo)
+{
+    int held = 0;
+    for (const Asset& asset : Assets()) {
+        const std::string name = asset.name;
+        if (!name.ends_with(".gif") && !name.ends_with(".ico") && !name.ends_with(".bmp"))
+            continue;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(platform::testing::HeldPixelsDifferFromFile(name), 0);
+        ++held;
+    }
+    EXPECT_GE(held, 6);   // the dial, three icons, the About dialog's two pictures
 }
 
 // A plain line in a built-in face is drawn without Qt's text engine, which

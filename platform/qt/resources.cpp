@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QPixmap>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -52,6 +53,47 @@ QList<QImage> readAll(const QByteArray& bytes)
         images.append(img);
         if (!reader.jumpToNextImage())
             break;
+    }
+    return images;
+}
+
+// A picture's images as the program holds them, decoded when it was built
+// (see tools/predecode): in the form painting blends from, where they lie.
+QList<QImage> heldPixels(const std::string& name)
+{
+    const auto bytes = FindAsset(name + ".pixels");
+    auto word = [&bytes](std::size_t at) {
+        std::uint32_t value;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        return value;
+    };
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), "MVPX", 4) != 0)
+        return {};
+    QList<QImage> images;
+    std::size_t at = 8;
+    for (std::uint32_t i = 0, count = word(4); i < count; ++i) {
+        if (at + 8 > bytes.size())
+            return {};
+        const std::uint32_t width = word(at), height = word(at + 4);
+        at += 8;
+        const std::size_t size = std::size_t(width) * height * 4;
+        if (width == 0 || height == 0 || width > 4096 || height > 4096 || at + size > bytes.size())
+            return {};
+        images.append(QImage(bytes.data() + at, int(width), int(height), int(width) * 4,
+                             QImage::Format_ARGB32_Premultiplied));
+        at += size;
+    }
+    return images;
+}
+
+// Else the picture's file is decoded now.
+QList<QImage> imagesOf(const std::string& name)
+{
+    QList<QImage> images = heldPixels(name);
+    if (images.isEmpty()) {
+        images = readAll(assetBytes(name));
+        for (QImage& image : images)
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
     return images;
 }
@@ -164,29 +206,20 @@ Picture loadPicture(const std::string& name)
         return it->second;
 
     Picture picture;
-    const QByteArray bytes = assetBytes(name);
-    if (bytes.isEmpty())
+    const QList<QImage> images = imagesOf(name);
+    if (images.isEmpty())
         return picture;
     LoadedPicture loaded;
     if (name.ends_with(".ico")) {
-        const QList<QImage> images = readAll(bytes);
-        if (images.isEmpty())
-            return picture;
         for (const QImage& img : images)
             loaded.icon.addPixmap(QPixmap::fromImage(img));
         picture.Type = PictureType::Icon;
-        picture.Width = images.front().width();
-        picture.Height = images.front().height();
     } else {
-        // Kept in the form painting blends from, so that drawing it
-        // converts nothing.
-        loaded.image = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        if (loaded.image.isNull())
-            return picture;
+        loaded.image = images.front();
         picture.Type = PictureType::Bitmap;
-        picture.Width = loaded.image.width();
-        picture.Height = loaded.image.height();
     }
+    picture.Width = images.front().width();
+    picture.Height = images.front().height();
     picture.Handle = pictures().add(std::move(loaded));
     namesOf()[picture.Handle] = name;
     byName()[name] = picture;
@@ -196,6 +229,25 @@ Picture loadPicture(const std::string& name)
 } // namespace platform::backend
 
 namespace platform::testing {
+
+int HeldPixelsDifferFromFile(const std::string& name)
+{
+    using namespace platform::qt;
+    const QList<QImage> held = heldPixels(name);
+    QList<QImage> decoded = readAll(assetBytes(name));
+    if (held.isEmpty() || held.size() != decoded.size())
+        return -1;
+    int differ = 0;
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const QImage now = decoded[i].convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (now.size() != held[i].size())
+            return -1;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                differ += now.pixel(x, y) != held[i].pixel(x, y);
+    }
+    return differ;
+}
 
 void AddPicture(const std::string& name, const Pixels& pixels)
 {
