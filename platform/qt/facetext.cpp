@@ -110,11 +110,7 @@ int stretchOver(FT_Face face, int stretch)
 }
 
 struct Shaped {
-    struct Glyph {
-        unsigned index;
-        FT_Pos x, y;       // where the glyph's origin lies from the pen's start, in 64ths of a pixel, y down
-    };
-    std::vector<Glyph> glyphs;
+    std::vector<PlacedGlyph> glyphs;
     FT_Pos advance = 0;
     bool complete = true;  // every character has a glyph in the face
 };
@@ -205,12 +201,18 @@ std::optional<FaceLine> FaceLine::layOut(const Font& font, std::string_view text
     if (!face)
         return std::nullopt;
 
-    FaceLine line(face, font, std::string(text));
-    const CharSize size = setSize(face->ft, pixelSizeOf(font), stretchOver(face->ft, choice.stretch));
-    const Shaped shaped = shape(*face, text);
+    // Laid out once, at the size the form asks for; drawn through the scale
+    // of the screen, as Qt does on one of more than one device pixel per pixel.
+    FaceLine line(face);
+    line.pixelSize_ = pixelSizeOf(font);
+    line.stretch_ = stretchOver(face->ft, choice.stretch);
+    const CharSize size = setSize(face->ft, line.pixelSize_, line.stretch_);
+    Shaped shaped = shape(*face, text);
     if (!shaped.complete)
         return std::nullopt;   // Qt would take those from another face
-    const Height h = heightOf(face->ft, pixelSizeOf(font), size);
+    const Height h = heightOf(face->ft, line.pixelSize_, size);
+    line.glyphs_ = std::move(shaped.glyphs);
+    line.ascent_ = h.ascent;
     line.width_ = static_cast<int>(std::lround(shaped.advance / 64.0));
     line.height_ = static_cast<int>(std::lround(h.ascent) + std::lround(h.descent));
     return line;
@@ -228,17 +230,12 @@ int FaceLine::height() const
 
 Coverage FaceLine::render(QPointF origin, qreal scale) const
 {
-    // Laid out at the size the form asks for, and drawn through the scale,
-    // as Qt does on a screen of more than one device pixel per pixel.
-    const int stretch = stretchOver(face_->ft, builtInFaceFor(font_).stretch);
-    const CharSize size = setSize(face_->ft, pixelSizeOf(font_), stretch);
-    const Shaped shaped = shape(*face_, text_);
-    const qreal baseline = origin.y() + heightOf(face_->ft, pixelSizeOf(font_), size).ascent * scale;
-    setSize(face_->ft, pixelSizeOf(font_) * scale, stretch);
+    const qreal baseline = origin.y() + ascent_ * scale;
+    setSize(face_->ft, pixelSize_ * scale, stretch_);
 
     std::vector<GlyphImage> glyphs;
     QRect box;
-    for (const Shaped::Glyph& glyph : shaped.glyphs) {
+    for (const PlacedGlyph& glyph : glyphs_) {
         const qreal x = origin.x() + glyph.x * scale / 64.0;
         const qreal whole = std::floor(x);
         const int y = static_cast<int>(std::lround(baseline + glyph.y * scale / 64.0));

@@ -18,12 +18,19 @@
 #include <QPainter>
 
 #include <optional>
-#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::qt {
 
 struct OpenFace;
+
+// A glyph of a shaped line: where its origin lies from the pen's start, in
+// 64ths of a pixel, y down.
+struct PlacedGlyph {
+    unsigned index;
+    long x, y;
+};
 
 // The built-in face that stands for a font the forms name.
 struct BuiltInFace {
@@ -54,13 +61,13 @@ public:
     void draw(QPainter& p, QPointF topLeft, QColor colour) const;
 
 private:
-    FaceLine(OpenFace* face, Font font, std::string text)
-        : face_(face), font_(std::move(font)), text_(std::move(text)) {}
+    explicit FaceLine(OpenFace* face) : face_(face) {}
     Coverage render(QPointF origin, qreal scale) const;
 
     OpenFace* face_;               // open for the rest of the run
-    Font font_;
-    std::string text_;
+    int pixelSize_ = 0, stretch_ = 100;
+    std::vector<PlacedGlyph> glyphs_;   // shaped at pixelSize_
+    qreal ascent_ = 0;
     int width_ = 0, height_ = 0;
     // The last coverage made, kept while the line stays where it is.
     mutable QPointF coveredAt_;

@@ -249,13 +249,13 @@ void FormWindow::autoSize(Label& label)
 {
     if (!label.AutoSize)
         return;
-    const Font& font = fontOf(label);
     int width = 0, height = 0;
-    if (const auto line = FaceLine::layOut(font, label.Caption.get())) {
-        width = line->width();
-        height = line->height();
+    const LabelLayout& layout = layoutOf(label, pixelRect(label.Left, label.Top, label.Width, label.Height));
+    if (layout.line) {
+        width = layout.line->width();
+        height = layout.line->height();
     } else {
-        const QFontMetrics fm(fontFor(font));
+        const QFontMetrics fm(fontFor(layout.font));
         width = fm.horizontalAdvance(QString::fromStdString(label.Caption.get()));
         height = fm.height();
     }
@@ -542,9 +542,10 @@ FormWindow::LabelLayout& FormWindow::layoutOf(const Label& l, const QRectF& r) c
 {
     const std::string& caption = l.Caption.get();
     LabelLayout& layout = labelLayouts_[&l];
-    if (layout.caption != caption || layout.width != r.width() || layout.font != fontOf(l)) {
+    const double width = l.WordWrap ? r.width() : -1;   // a line that does not wrap is the same at any width
+    if (layout.caption != caption || layout.width != width || layout.font != fontOf(l)) {
         layout.caption = caption;
-        layout.width = r.width();
+        layout.width = width;
         layout.font = fontOf(l);
         layout.line = l.WordWrap ? std::nullopt : FaceLine::layOut(layout.font, caption);
         layout.text = QStaticText(QString::fromStdString(caption));

@@ -108,10 +108,11 @@ private:
     bool topMost_ = false;
     std::map<const Control*, QRectF> painted_;     // where each control was last drawn
     // A label's text laid out once and drawn from the layout at every
-    // repaint; laid out again when its caption or width changes.
+    // repaint and to size it; laid out again when its caption, its font or,
+    // for wrapped text, its width changes.
     struct LabelLayout {
         std::string caption;
-        double width = -1;
+        double width = -2;              // wrapped at; -1 for a line that does not wrap
         Font font;
         std::optional<FaceLine> line;   // one line in a built-in face
         QStaticText text;               // the rest, for Qt to lay out
