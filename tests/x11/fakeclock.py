@@ -4,6 +4,7 @@ monotonic clock alone, so the program's timers run as ever."""
 
 import datetime
 import os
+import shutil
 import tempfile
 import time
 import zoneinfo
@@ -22,6 +23,15 @@ class FakeTime:
         self.file = os.path.join(self.dir, "timestamp")
         self.offset = 0.0
         self._write()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
 
     def env(self):
         return {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_TIMESTAMP_FILE": self.file, "FAKETIME_NO_CACHE": "1",

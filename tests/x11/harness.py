@@ -5,6 +5,7 @@ mouse and keyboard."""
 
 import os
 import random
+import shutil
 import signal
 import subprocess
 import sys
@@ -40,6 +41,8 @@ class XSession:
         self.procs = {}
         self.clocks = []
         self.logs = []
+        # Logs, screenshots and sockets of the session live here and go with
+        # it; MIRVALE_KEEP_LOGS=1 keeps them to look at after a run.
         self.logdir = tempfile.mkdtemp(prefix="mirvale-x11-")
 
     # -- the session ------------------------------------------------------
@@ -55,7 +58,9 @@ class XSession:
         self.env = dict(os.environ, DISPLAY=self.name, QT_QPA_PLATFORM="xcb", **self.extra_env)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)   # the tray docks over XEmbed
-        self.env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="xdg-"))
+        if "XDG_RUNTIME_DIR" not in self.env:
+            self.env["XDG_RUNTIME_DIR"] = os.path.join(self.logdir, "xdg")
+            os.mkdir(self.env["XDG_RUNTIME_DIR"], 0o700)
         if self.want_sni:
             self.start_sni()
         if self.want_wm:
@@ -134,6 +139,10 @@ class XSession:
             except Exception:
                 pass
             self.d = None
+        if os.environ.get("MIRVALE_KEEP_LOGS"):
+            print("session logs kept in", self.logdir, file=sys.stderr)
+        else:
+            shutil.rmtree(self.logdir, ignore_errors=True)
 
     def _log(self, name):
         f = open(os.path.join(self.logdir, name + ".log"), "ab")
@@ -176,7 +185,8 @@ class XSession:
     def start_sni(self):
         read_fd, write_fd = os.pipe()
         self.procs["bus"] = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=%d" % write_fd],
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=%d" % write_fd,
+             "--address=unix:dir=" + self.logdir],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self._log("bus"))
         os.close(write_fd)
         with os.fdopen(read_fd, "rb") as f:

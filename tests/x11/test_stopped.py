@@ -17,9 +17,8 @@ STOP = float(os.environ.get("MIRVALE_STOP_SECONDS", "10"))
 
 class StoppedAndContinued(unittest.TestCase):
     def test_after_sigcont_the_face_shows_the_right_time_within_a_second(self):
-        fake = FakeTime()   # a time whose hands can be read off the face
-        fake.set(datetime.datetime(2026, 6, 10, 8, 20, 0))
-        with XSession(wm=True) as s:
+        with FakeTime() as fake, XSession(wm=True) as s:
+            fake.set(datetime.datetime(2026, 6, 10, 8, 20, 0))   # hands that can be read off the face
             clock = s.start_clock(env=fake.env())
             now = lambda: local(fake.now())
             self.assertIsNotNone(wait_shown(s, clock.window, now, 8, 20, 3), "the clock does not show the time")

@@ -17,6 +17,7 @@ NEXT_TICK = 1.1        # seconds from a jump to a face that shows it
 class WallClockJumps(unittest.TestCase):
     def setUp(self):
         self.fake = FakeTime()
+        self.addCleanup(self.fake.close)
         self.session = XSession(wm=True)
         self.session.start()
         self.addCleanup(self.session.stop)
