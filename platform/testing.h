@@ -131,4 +131,8 @@ int HeldPixelsDifferFromFile(const std::string& name);
 
 TextPaths CompareTextPaths(const Font& font, const std::string& text, double left, double top, int scale = 1);
 
+// Paints a popup menu's submenu item, highlighted, `times` times in the
+// application's style, as a menu does while the mouse rests on it.
+void PaintHighlightedSubmenuItem(int times);
+
 } // namespace platform::testing

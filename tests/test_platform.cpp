@@ -8,6 +8,9 @@
 #include "platform/winapi.h"
 
 #include <array>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace platform;
 
@@ -183,6 +186,19 @@ std::array<std::uint8_t, 88> Record(HWND hWnd, std::uint32_t id, std::uint32_t f
         r[24 + i] = static_cast<std::uint8_t>(tip[i]);
     return r;
 }
+
+#if defined(__GLIBC__)
+// A clock runs for months and its menu is opened now and then: drawing the
+// highlighted Option item again must not keep anything more each time.
+TEST_F(RunTimeTest, AHighlightedSubmenuItemDrawnAgainKeepsNoMoreMemory)
+{
+    platform::testing::PaintHighlightedSubmenuItem(20);   // what is kept once, for the first
+    const std::size_t before = mallinfo2().uordblks;
+    platform::testing::PaintHighlightedSubmenuItem(2000);
+    const std::size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after > before ? after - before : 0, 64u * 1024) << "bytes kept by 2000 paints";
+}
+#endif
 
 TEST_F(RunTimeTest, TheShellKeepsOneIconPerWindowAndIdentifier)
 {

@@ -101,6 +101,7 @@ int run(int argc, char** argv, DefaultInstanceBase& startup)
     preferX11UnderWayland();
     preferImagesThroughTheSocket();
     QApplication app(argc, argv);
+    qt::useApplicationStyle();
     app.setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
     watchSignals(startup);
 

@@ -30,6 +30,9 @@ void unregisterDC(HDC hdc);
 const QImage* imageOfDC(HDC hdc);
 const QRegion* regionFor(HRGN region);
 
+// Sets the application's widget style, once the application exists.
+void useApplicationStyle();
+
 // The X11 connection, when running on xcb; null elsewhere.
 bool windowManagerRunning();
 

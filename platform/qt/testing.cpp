@@ -10,10 +10,12 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStaticText>
+#include <QStyleOptionMenuItem>
 #include <QWindow>
 
 namespace platform::testing {
@@ -30,6 +32,7 @@ void StartRunTime(int argc, char** argv)
         return;
     static int count = argc;
     new QApplication(count, argv);
+    qt::useApplicationStyle();
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
@@ -274,6 +277,33 @@ TextPaths CompareTextPaths(const Font& font, const std::string& text, double lef
             paths.largestDifference = std::max(paths.largestDifference, d);
         }
     return paths;
+}
+
+namespace {
+
+class ItemPainter : public QMenu {
+public:
+    void paintHighlighted(QAction* action, QPainter& painter)
+    {
+        QStyleOptionMenuItem option;
+        initStyleOption(&option, action);
+        option.state |= QStyle::State_Selected;
+        option.rect = QRect(0, 0, 120, 22);
+        style()->drawControl(QStyle::CE_MenuItem, &option, &painter, this);
+    }
+};
+
+} // namespace
+
+void PaintHighlightedSubmenuItem(int times)
+{
+    ItemPainter menu;
+    QMenu* sub = menu.addMenu(QStringLiteral("&Option"));
+    sub->addAction(QStringLiteral("&Second Hand"));
+    QImage image(120, 22, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    for (int i = 0; i < times; ++i)
+        menu.paintHighlighted(sub->menuAction(), painter);
 }
 
 } // namespace platform::testing
