@@ -86,10 +86,16 @@ std::vector<std::unique_ptr<Form>>& unloaded()
 // Qt's threads (the X event reader, the D-Bus connection's) each get an
 // allocation arena of their own by default, most of it left unused
 // by what they allocate; a clock has no use for the parallel allocation.
-void oneAllocationArena()
+// And glibc raises the size from which a block gets a mapping of its own
+// each time such a block is freed: once the About dialog's image has gone,
+// blocks nearly as big come from the heap, and the holes they leave there
+// are not given back. Held at its first value, 128 KiB, big blocks always
+// go back to the system when freed.
+void steadyAllocation()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }
 
@@ -97,7 +103,7 @@ void oneAllocationArena()
 
 int run(int argc, char** argv, DefaultInstanceBase& startup)
 {
-    oneAllocationArena();
+    steadyAllocation();
     preferX11UnderWayland();
     preferImagesThroughTheSocket();
     QApplication app(argc, argv);
