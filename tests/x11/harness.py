@@ -82,7 +82,10 @@ class XSession:
             name = ":%d" % number
             proc = subprocess.Popen(["Xvfb", name, "-screen", "0", self.size, "-nolisten", "tcp", "-noreset"],
                                     stdout=subprocess.DEVNULL, stderr=self._log("xvfb"))
-            d = wait_for(lambda: proc.poll() is None and self._connect(name), 10)
+            # Connected only once the server listens: a failed attempt leaves
+            # python-xlib's socket open behind it.
+            listening = lambda: os.path.exists("/tmp/.X11-unix/X%d" % number)
+            d = wait_for(lambda: proc.poll() is None and listening() and self._connect(name), 10)
             if d and self._is_ours(d, name):
                 self.procs["xvfb"], self.name, self.d = proc, name, d
                 self.root = d.screen().root
