@@ -124,12 +124,12 @@ struct TextPaths {
     int differingPixels = 0;
     int largestDifference = 0;   // in one channel, of 255
 };
+TextPaths CompareTextPaths(const Font& font, const std::string& text, double left, double top, int scale = 1);
+
 // For a picture held as pixels decoded when the program was built: how many
 // of its images' pixels differ from decoding its file now; -1 when it is
 // not held so, or the two differ in their images' number or sizes.
 int HeldPixelsDifferFromFile(const std::string& name);
-
-TextPaths CompareTextPaths(const Font& font, const std::string& text, double left, double top, int scale = 1);
 
 // Paints a popup menu's submenu item, highlighted, `times` times in the
 // application's style, as a menu does while the mouse rests on it.
