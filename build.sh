@@ -17,6 +17,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   fonts-liberation fonts-wine fonts-comic-neue fonts-dejavu-core
   xvfb xauth openbox trayer xdotool x11-utils x11-apps imagemagick faketime tzdata
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon desktop-file-utils appstream dpkg-dev file
 )
 

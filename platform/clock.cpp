@@ -12,9 +12,10 @@ Date Now()
 {
     if (fixed)
         return *fixed;
+    // std::localtime is there on every system. Its result lives in a buffer
+    // shared by the process; only this thread asks for it.
     const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = *std::localtime(&t);
     return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

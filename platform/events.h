@@ -3,16 +3,17 @@
 #pragma once
 
 #include "form.h"
-#include "winapi.h"
+
+#include <cstdint>
 
 namespace platform::events {
 
-Form* FindWindow(HWND hWnd);
+Form* FormOf(Handle hWnd);
 
 // The window procedure: WM_MOUSEMOVE becomes the MouseMove event, with X
 // the low 16 bits of lParam in the form's units; WM_NCLBUTTONDOWN with
 // HTCAPTION runs the move loop.
-LRESULT WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+std::int32_t WindowProc(Handle hWnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
 
 // A press at a pixel of the client area; labels under it take it first.
 void MouseDown(Form& form, Integer button, Integer shift, int x, int y);

@@ -3,6 +3,7 @@
 #include "backend.h"
 #include "events.h"
 #include "handles.h"
+#include "winapi.h"
 #include "testing.h"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ void AbandonAtExit(std::unique_ptr<Form> form)
 
 namespace events {
 
-Form* FindWindow(HWND hWnd)
+Form* FormOf(Handle hWnd)
 {
     Form** f = windows().find(hWnd);
     return f ? *f : nullptr;
@@ -256,7 +257,7 @@ void MouseMove(Form& form, Integer button, Integer shift, int x, int y)
 
 LRESULT WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Form* form = FindWindow(hWnd);
+    Form* form = FormOf(hWnd);
     if (ended || !form)
         return 0;
     if (msg == WM_MOUSEMOVE) {

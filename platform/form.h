@@ -56,8 +56,8 @@ public:
     const platform::Font Font;
 
     // Read-only properties.
-    HWND hWnd() const;
-    HDC hDC() const;                  // device context on the persistent image, with AutoRedraw
+    Handle hWnd() const;
+    Handle hDC() const;                  // device context on the persistent image, with AutoRedraw
     Single ScaleWidth() const;
     Single ScaleHeight() const;
     Boolean Visible() const;
@@ -92,7 +92,7 @@ private:
     FormDesign design_;
     std::vector<Control*> controls_;
     std::unique_ptr<backend::FormPeer> peer_;
-    HWND hWnd_ = 0;
+    Handle hWnd_ = 0;
     Integer appliedScaleMode_ = ScaleTwips;
 };
 

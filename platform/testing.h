@@ -53,13 +53,13 @@ Pixels OnScreen(Form& form);
 void Paint(Form& form, int x = 0, int y = 0, int width = -1, int height = -1);
 
 // Every pixel of a device context's image at once, 0x00BBGGRR, row by row.
-std::vector<std::uint32_t> ReadAllPixels(HDC hdc, int& width, int& height);
+std::vector<std::uint32_t> ReadAllPixels(Handle hdc, int& width, int& height);
 
 // What the window shows of itself: its shape, as rectangles; empty for the
 // whole window.
 struct Rect { int left, top, right, bottom; bool operator==(const Rect&) const = default; };
 std::vector<Rect> WindowShape(Form& form);
-std::vector<Rect> RegionRects(HRGN region);
+std::vector<Rect> RegionRects(Handle region);
 
 // Makes a picture from pixels that forms can name in their design, as if
 // it were built into the program.
@@ -81,15 +81,15 @@ struct TrayIconState {
     bool made = false;            // the Qt icon exists (made once the window is settled)
     std::string tip;
     bool hasImage = false;
-    HICON icon = 0;
+    Handle icon = 0;
 };
-std::optional<TrayIconState> TrayIconOf(HWND hWnd, std::uint32_t uID);
+std::optional<TrayIconState> TrayIconOf(Handle hWnd, std::uint32_t uID);
 
 // Qt reporting the mouse over that icon, as a tray host makes it do:
 // a left press (Trigger), a second left press (DoubleClick), a right press
 // (Context), a middle press. False when the Qt icon is not made yet.
 enum class TrayReport { Trigger, DoubleClick, Context, MiddleClick };
-bool ReportTrayActivity(HWND hWnd, std::uint32_t uID, TrayReport report);
+bool ReportTrayActivity(Handle hWnd, std::uint32_t uID, TrayReport report);
 
 // Takes the icons to be shown through a StatusNotifierItem host, or not;
 // nullopt gives back the program's own answer from the session bus.

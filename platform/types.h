@@ -1,5 +1,6 @@
 // Basic types of the form run time: 16-bit Booleans, single-precision
-// coordinates, and the 32-bit handles that travel in Windows records.
+// coordinates, colours and 32-bit handles. Nothing here is named as the
+// system's own headers name things, so a backend can include both.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +15,15 @@ using Boolean = std::int16_t;   // True is -1, False is 0
 inline constexpr Boolean True = -1;
 inline constexpr Boolean False = 0;
 
-// Handles are small numbers handed out by tables in the platform, never
-// pointers, so they fit the 32-bit fields of the records that carry them.
-using HWND = std::uint32_t;
-using HICON = std::uint32_t;
-using HRGN = std::uint32_t;
-using HDC = std::uint32_t;
+// Handles of windows, regions, device contexts and pictures are small
+// numbers handed out by tables in the platform, never pointers, so they fit
+// the 32-bit fields of the records that carry them on any machine.
+using Handle = std::uint32_t;
 
 // A colour as the forms store it: 0x00BBGGRR, red in the lowest byte.
 using OLE_COLOR = std::uint32_t;
 
-constexpr OLE_COLOR RGB(int r, int g, int b)
+constexpr OLE_COLOR ColourOf(int r, int g, int b)
 {
     return static_cast<OLE_COLOR>(r) | static_cast<OLE_COLOR>(g) << 8 | static_cast<OLE_COLOR>(b) << 16;
 }
@@ -35,8 +34,8 @@ constexpr int BlueOf(OLE_COLOR c) { return static_cast<int>(c >> 16 & 0xFF); }
 // The run time's system colours. They are fixed, never taken from the
 // desktop: the outline of the clock is cut by comparing against the button
 // face colour, and the dial's own face is one step away from it.
-inline constexpr OLE_COLOR SystemButtonFace = RGB(240, 240, 240);
-inline constexpr OLE_COLOR SystemWindowText = RGB(0, 0, 0);
+inline constexpr OLE_COLOR SystemButtonFace = ColourOf(240, 240, 240);
+inline constexpr OLE_COLOR SystemWindowText = ColourOf(0, 0, 0);
 
 // Positions in a form's design are in twips.
 inline constexpr int TwipsPerPixel = 15;

@@ -32,7 +32,7 @@ R logged(const char* name, std::initializer_list<std::int64_t> args, R result)
 
 backend::FormPeer* peerOf(HWND hWnd)
 {
-    Form* form = events::FindWindow(hWnd);
+    Form* form = events::FormOf(hWnd);
     return form ? form->peer() : nullptr;
 }
 
@@ -81,7 +81,7 @@ BOOL SetForegroundWindow(HWND hWnd)
 BOOL ReleaseCapture()
 {
     record("ReleaseCapture", {});
-    const BOOL ok = backend::releaseCapture();
+    const BOOL ok = backend::releaseCapture() ? 1 : 0;
     CallLog::setLastResult(ok);
     return ok;
 }
@@ -112,7 +112,7 @@ int CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, int fnCombineMode)
 
 BOOL DeleteObject(HRGN hObject)
 {
-    return logged("DeleteObject", {hObject}, backend::deleteObject(hObject));
+    return logged("DeleteObject", {hObject}, BOOL{backend::deleteObject(hObject) ? 1 : 0});
 }
 
 BOOL Shell_NotifyIconA(UINT dwMessage, void* lpData)
@@ -134,7 +134,7 @@ BOOL Shell_NotifyIconA(UINT dwMessage, void* lpData)
     icon.uCallbackMessage = readU32(bytes + 16);
     icon.hIcon = readU32(bytes + 20);
     icon.tip = FromAnsi(std::string_view(reinterpret_cast<const char*>(bytes + 24), 64));
-    const BOOL ok = backend::notifyIcon(dwMessage, icon);
+    const BOOL ok = backend::notifyIcon(dwMessage, icon) ? 1 : 0;
     CallLog::setLastResult(ok);
     return ok;
 }

@@ -9,12 +9,18 @@
 
 namespace platform {
 
+using HWND = Handle;
+using HICON = Handle;
+using HRGN = Handle;
+using HDC = Handle;
 using BOOL = std::int32_t;
 using UINT = std::uint32_t;
 using WPARAM = std::uint32_t;
 using LPARAM = std::int32_t;
 using LRESULT = std::int32_t;
 using COLORREF = std::uint32_t;
+
+constexpr COLORREF RGB(int r, int g, int b) { return ColourOf(r, g, b); }
 
 // SetWindowPos
 inline constexpr HWND HWND_TOPMOST = static_cast<HWND>(-1);

@@ -1,5 +1,6 @@
 // Start-up, the message loop, signals and ending the program.
 #include "../backend.h"
+#include "../winapi.h"
 #include "../events.h"
 #include "qtbackend.h"
 
@@ -138,11 +139,11 @@ void deferDelete(std::unique_ptr<Form> form)
         QTimer::singleShot(0, [] { unloaded().clear(); });
 }
 
-BOOL releaseCapture()
+bool releaseCapture()
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    return 1;
+    return true;
 }
 
 } // namespace platform::backend

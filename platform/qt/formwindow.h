@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../backend.h"
+#include "../winapi.h"
 #include "coverage.h"
 #include "facetext.h"
 

@@ -1,6 +1,7 @@
 // Regions and device contexts. Both live in handle tables; a region is a
 // QRegion, a device context points at a form's persistent image.
 #include "../backend.h"
+#include "../winapi.h"
 #include "../handles.h"
 #include "qtbackend.h"
 
@@ -61,9 +62,9 @@ int combineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)
     return kindOf(*d);
 }
 
-BOOL deleteObject(HRGN region)
+bool deleteObject(Handle region)
 {
-    return regions().remove(region) ? 1 : 0;
+    return regions().remove(region);
 }
 
 std::size_t liveRegions()

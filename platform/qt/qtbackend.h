@@ -3,6 +3,7 @@
 
 #include "../picture.h"
 #include "../types.h"
+#include "../winapi.h"
 
 #include <QColor>
 #include <QFont>

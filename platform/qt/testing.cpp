@@ -220,7 +220,7 @@ CommandButton* FocusedButton(Form& form)
 Form* ActiveForm()
 {
     auto* window = dynamic_cast<qt::FormWindow*>(QApplication::activeWindow());
-    return window ? events::FindWindow(window->handle()) : nullptr;
+    return window ? events::FormOf(window->handle()) : nullptr;
 }
 
 std::size_t ShownWindows()

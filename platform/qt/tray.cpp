@@ -2,6 +2,7 @@
 // and identifier, changed by the fields a record's flags name, with mouse
 // activity sent to the window as the record's callback message.
 #include "../backend.h"
+#include "../winapi.h"
 #include "../events.h"
 #include "../testing.h"
 #include "formwindow.h"
@@ -141,7 +142,7 @@ void dropAllOnQuit()
 // the window is not on the screen, and at once for a window that is hidden.
 bool windowSettled(HWND hWnd)
 {
-    Form* form = events::FindWindow(hWnd);
+    Form* form = events::FormOf(hWnd);
     auto* window = form ? static_cast<qt::FormWindow*>(form->peer()) : nullptr;
     if (!window || !window->isVisible())
         return true;
@@ -175,14 +176,14 @@ void materialise(Key key, int triesLeft)
 
 } // namespace
 
-BOOL notifyIcon(UINT message, const NotifyIcon& data)
+bool notifyIcon(std::uint32_t message, const NotifyIcon& data)
 {
     const Key key{data.hWnd, data.uID};
     auto it = entries().find(key);
     switch (message) {
     case NIM_ADD: {
-        if (it != entries().end() || !events::FindWindow(data.hWnd))
-            return 0;
+        if (it != entries().end() || !events::FormOf(data.hWnd))
+            return false;
         TrayEntry entry;
         entry.data = data;
         if (!(data.uFlags & NIF_MESSAGE)) entry.data.uCallbackMessage = 0;
@@ -192,11 +193,11 @@ BOOL notifyIcon(UINT message, const NotifyIcon& data)
         // The Qt icon is made once the event loop runs and the window is
         // on the screen (see windowSettled).
         QTimer::singleShot(0, qApp, [key] { materialise(key, SettleTries); });
-        return 1;
+        return true;
     }
     case NIM_MODIFY: {
         if (it == entries().end())
-            return 0;
+            return false;
         NotifyIcon& d = it->second.data;
         d.uFlags |= data.uFlags;
         if (data.uFlags & NIF_MESSAGE) d.uCallbackMessage = data.uCallbackMessage;
@@ -204,19 +205,19 @@ BOOL notifyIcon(UINT message, const NotifyIcon& data)
         if (data.uFlags & NIF_TIP) d.tip = data.tip;
         if (it->second.icon)
             apply(it->second);
-        return 1;
+        return true;
     }
     case NIM_DELETE: {
         if (it == entries().end())
-            return 0;
+            return false;
         // The Qt icon goes from the screen with its object, once it is out
         // of the table.
         TrayEntry gone = std::move(it->second);
         entries().erase(it);
-        return 1;
+        return true;
     }
     default:
-        return 0;
+        return false;
     }
 }
 
