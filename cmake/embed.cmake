@@ -1,6 +1,7 @@
-# Writes a C++ source that holds the given files as byte arrays, so the
-# program needs nothing from the disk at run time. Each starts on a 16-byte
-# boundary, so pixels can be used where they lie.
+# Writes a C++ source that holds the given files as arrays, so the program
+# needs nothing from the disk at run time. Pictures decoded to pixels
+# (*.pixels) are held as 32-bit words, so they can be read as pixels where
+# they lie; every other file as bytes.
 # Called as: cmake -DOUT=file.cpp -DFILES="a|b" -P embed.cmake
 string(REPLACE "|" ";" FILES "${FILES}")
 set(body "")
@@ -11,9 +12,16 @@ foreach(path IN LISTS FILES)
   file(READ "${path}" hex HEX)
   string(LENGTH "${hex}" len)
   math(EXPR size "${len} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
-  string(APPEND body "alignas(16) const std::uint8_t asset${i}[] = {\n${bytes}};\n")
+  if(name MATCHES "\\.pixels$")
+    # Little-endian words: the byte order the file was written in.
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])([0-9a-f][0-9a-f])([0-9a-f][0-9a-f])([0-9a-f][0-9a-f])" "0x\\4\\3\\2\\1," words "${hex}")
+    string(REGEX REPLACE "(0x........,0x........,0x........,0x........,0x........,0x........,0x........,0x........,)" "\\1\n" words "${words}")
+    string(APPEND body "alignas(16) const std::uint32_t asset${i}[] = {\n${words}};\n")
+  else()
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+    string(APPEND body "alignas(16) const std::uint8_t asset${i}[] = {\n${bytes}};\n")
+  endif()
   string(APPEND table "    {\"${name}\", asset${i}, ${size}},\n")
   math(EXPR i "${i} + 1")
 endforeach()

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "backend.h"
+#include "events.h"
 #include "mirvale_version.h"
 
 #include <cstdio>
@@ -19,28 +20,33 @@ int Run(int argc, char** argv, DefaultInstanceBase& startup)
             return 0;
         }
     }
-    return backend::run(argc, argv, startup);
-}
 
-Picture LoadResPicture(std::string_view name)
-{
-    if (name.empty())
-        return {};
-    return backend::loadPicture(std::string(name));
-}
+    // The system or the session asking the program to close closes the
+    // start-up form as the window manager's close box does, so its Unload
+    // event runs; before it is loaded, the loop just ends.
+    const auto closeRequested = [&startup] {
+        if (Form* form = startup.loadedForm())
+            events::Close(*form);
+        else
+            backend::quit();
+    };
+    if (const auto failed = backend::open(argc, argv, closeRequested)) {
+        std::fprintf(stderr, "%s\n", failed->c_str());
+        return 1;
+    }
 
-} // namespace platform
+    // The start-up form is loaded, and shown when its Load event returns.
+    Form& form = startup.form();
+    if (!Ended())
+        form.Show();
+    const int status = Ended() ? 0 : backend::loop();
 
-#include "assets.h"
-
-namespace platform {
-
-std::span<const std::uint8_t> FindAsset(std::string_view name)
-{
-    for (const Asset& a : Assets())
-        if (name == a.name)
-            return {a.data, a.size};
-    return {};
+    // Forms go while the window system is still there.
+    for (DefaultInstanceBase* instance : DefaultInstanceBase::all())
+        instance->release();
+    DeleteUnloaded();
+    backend::finish();
+    return status;
 }
 
 } // namespace platform

@@ -1,68 +1,119 @@
-// What a backend provides under the portable run time. The application never
-// includes this; the portable layer calls it, and one backend (the Qt one in
-// qt/) implements it.
+// What a backend provides under the portable run time: windows, their
+// pixels on the screen, input, timers, text, the notification area and the
+// event loop. The core decides everything else and calls down here; the
+// backend calls up through events.h. The application never includes this.
+//
+// Nothing here is named as the system's own headers name things, so a
+// backend's files can include those first.
 #pragma once
 
 #include "form.h"
+#include "raster.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+namespace platform {
+struct MenuEntry;
+}
 
 namespace platform::backend {
 
-// The window of one form.
-class FormPeer {
-public:
-    virtual ~FormPeer() = default;
-
-    virtual void show() = 0;
-    virtual bool isVisible() const = 0;
-    virtual void setWindowState(Integer state) = 0;
-    virtual void setCaption(const std::string& caption) = 0;
-    virtual void setPointer(Integer mousePointer, const Picture& mouseIcon) = 0;
-    virtual void setAutoRedraw(bool on) = 0;
-    virtual Handle hDC() const = 0;
-    virtual void controlChanged(Control& control) = 0;
-    virtual void popupMenu(Menu& menu) = 0;
-    // Hides the window and lets it go: it deletes itself once the event in
-    // progress is over, and never touches the form again.
-    virtual void close() = 0;
-
-    // The system calls that act on a window.
-    virtual void setTopMost(bool topMost) = 0;
-    virtual void setShape(Handle region) = 0;
-    virtual bool activate() = 0;
-    virtual void moveWithMouse() = 0;     // returns when the button is released
+// How the core wants a form's window made, from its design.
+struct WindowStyle {
+    enum class Border { None, Sizable, FixedDialog } border = Border::Sizable;
+    bool minButton = true, maxButton = true;
+    bool showInTaskbar = true;
+    int clientWidth = 0, clientHeight = 0;   // pixels
+    std::string caption;
+    Handle icon = 0;                         // a picture handle, 0 for none
 };
 
-std::unique_ptr<FormPeer> createFormPeer(Form& form, Handle hWnd);
+// Where a window goes when it is first shown.
+struct Placement {
+    bool bySystem = true;                    // where the system places new windows
+    int clientLeft = 0, clientTop = 0;       // otherwise the client area's top left on the screen
+};
 
-int run(int argc, char** argv, DefaultInstanceBase& startup);
-void end();
-void deferDelete(std::unique_ptr<Form> form);
+// The native window of one form. It holds only what the window system needs;
+// the form keeps the rest.
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual void show(const Placement& placement) = 0;
+    virtual void bringForward() = 0;         // raised, activated and back from minimised
+    virtual bool visible() const = 0;
+    virtual void setWindowState(Integer state) = 0;
+    virtual void setCaption(const std::string& caption) = 0;
+    virtual void setPointer(Handle icon) = 0;    // 0: the ordinary arrow
+    virtual void setTopMost(bool topMost) = 0;
+    virtual void setShape(const Region* shape) = 0;   // nullptr: the whole window
+    virtual bool activate() = 0;
+    virtual void moveWithMouse() = 0;        // returns when the button is released
+    // Shows the menu at the pointer and returns the item chosen, or nullptr.
+    virtual Menu* popupMenu(const std::vector<MenuEntry>& entries) = 0;
+
+    // Its pixels: the part of the client area (in pixels) to paint again,
+    // later, or before returning as a tick's. Either way the backend has the
+    // form's scene paint it (Scene::paint).
+    virtual void invalidate(const Region& area) = 0;
+    virtual void paintNow(const Region& area) = 0;
+
+    // A push button for the form's command button, in pixels.
+    virtual void addButton(CommandButton& button, const Rect& place, const Font& font) = 0;
+    virtual void focusButton(CommandButton& button) = 0;
+
+    // Hides the window and lets it go; it never calls the form again.
+    virtual void close() = 0;
+};
+
+std::unique_ptr<Window> createWindow(Form& form, Handle hWnd, const WindowStyle& style);
+
+// The event loop. open() connects to the window system and sets up
+// everything else; it says why it cannot, for the user. closeRequested
+// runs when the system or the session asks the program to close.
+std::optional<std::string> open(int argc, char** argv, std::function<void()> closeRequested);
+int loop();                                  // until quit()
+void quit();                                 // every window hidden, every loop left
+void post(std::function<void()> task);       // runs after the event in progress
+void finish();                               // after the last window has gone
+
 bool releaseCapture();
-Picture loadPicture(const std::string& name);
 
-// gdi32
-OLE_COLOR getPixel(Handle hdc, int x, int y);   // 0xFFFFFFFF outside the image
-Handle createRectRgn(int left, int top, int right, int bottom);
-int combineRgn(Handle dest, Handle src1, Handle src2, int mode);
-bool deleteObject(Handle region);
-std::size_t liveRegions();
-std::size_t liveDCs();
-std::size_t livePictures();
+// A timer of the form run time, armed to fire once after delay, or every
+// delay; fire() runs events::TimerFired.
+void startTimer(Timer& timer, int delayMs, bool repeat);
+void stopTimer(Timer& timer);
 
-// shell32, with the record already decoded
+// Text in one of the program's faces (see faces.h): its size on one line,
+// and how much of each device pixel it covers with its top left at origin
+// (device pixels), at scale device pixels a pixel; wrapped at wrapWidth
+// pixels when that is above 0.
+struct TextSize {
+    int width = 0, height = 0;
+};
+TextSize measureText(const Font& font, const std::string& text);
+Coverage textCoverage(const Font& font, const std::string& text, double originX, double originY, double scale,
+                      double wrapWidth);
+
+// shell32, with the record read: the fields the flags name, the tip in
+// UTF-8 up to its NUL.
 struct NotifyIcon {
     Handle hWnd = 0;
     std::uint32_t uID = 0;
     std::uint32_t uFlags = 0;
     std::uint32_t uCallbackMessage = 0;
     Handle hIcon = 0;
-    std::string tip;                  // UTF-8, up to the first NUL
+    std::string tip;
 };
 bool notifyIcon(std::uint32_t message, const NotifyIcon& data);
-// A window that goes takes its icons with it: none is left behind dead.
+// A window that goes takes its icons with it.
 void removeIconsOf(Handle hWnd);
+std::size_t trayIcons();
 
 } // namespace platform::backend

@@ -2,6 +2,9 @@
 
 #include "form.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 Control::Control(Form& form, Kind kind) : form_(form), kind_(kind)
@@ -9,14 +12,34 @@ Control::Control(Form& form, Kind kind) : form_(form), kind_(kind)
     form.addControl(*this);
 }
 
-void Control::propertyChanged(const void* which)
+void Control::propertyChanged(const void*)
 {
-    form_.controlChanged(*this, which);
+    form_.controlChanged(*this);
 }
 
 namespace {
-void scale(Property<Single>& p, double f) { p.store(static_cast<Single>(p.get() * f)); }
-void scale(Single& v, double f) { v = static_cast<Single>(v * f); }
+
+void scale(double f, std::initializer_list<Property<Single>*> properties)
+{
+    for (Property<Single>* p : properties)
+        p->store(static_cast<Single>(p->get() * f));
+}
+
+} // namespace
+
+BoxControl::BoxControl(Form& form, Kind kind, Single left, Single top, Single width, Single height)
+    : Control(form, kind), Left(*this, left), Top(*this, top), Width(*this, width), Height(*this, height)
+{
+}
+
+RectF BoxControl::box(double k) const
+{
+    return {Left * k, Top * k, (Left + Width) * k, (Top + Height) * k};
+}
+
+void BoxControl::rescale(double f)
+{
+    scale(f, {&Left, &Top, &Width, &Height});
 }
 
 Line::Line(Form& form, const Design& d)
@@ -28,42 +51,53 @@ Line::Line(Form& form, const Design& d)
 
 void Line::rescale(double f)
 {
-    scale(X1, f), scale(Y1, f), scale(X2, f), scale(Y2, f);
+    scale(f, {&X1, &Y1, &X2, &Y2});
+}
+
+RectF Line::bounds(double k) const
+{
+    // The pen reaches half its width past the line's ends and sides, and
+    // its blend a pixel further.
+    const double pad = BorderWidth / 2.0 + 1.0;
+    return {std::min(X1, X2) * k - pad, std::min(Y1, Y2) * k - pad, std::max(X1, X2) * k + pad + 1,
+            std::max(Y1, Y2) * k + pad + 1};
 }
 
 Shape::Shape(Form& form, const Design& d)
-    : Control(form, Kind::Shape), ShapeKind(d.Shape), Left(*this, d.Left), Top(*this, d.Top),
-      Width(*this, d.Width), Height(*this, d.Height), FillColor(d.FillColor), FillStyle(d.FillStyle),
-      BorderColor(d.BorderColor), BorderWidth(d.BorderWidth), Visible(*this, True)
+    : BoxControl(form, Kind::Shape, d.Left, d.Top, d.Width, d.Height), ShapeKind(d.Shape), FillColor(d.FillColor),
+      FillStyle(d.FillStyle), BorderColor(d.BorderColor), BorderWidth(d.BorderWidth), Visible(*this, True)
 {
 }
 
-void Shape::rescale(double f)
+RectF Shape::bounds(double k) const
 {
-    scale(Left, f), scale(Top, f), scale(Width, f), scale(Height, f);
+    const RectF b = box(k);
+    return {b.left - 1, b.top - 1, b.right + 1, b.bottom + 1};
 }
 
 Label::Label(Form& form, const Design& d)
-    : Control(form, Kind::Label), Caption(*this, d.Caption), Left(*this, d.Left), Top(*this, d.Top),
-      Width(*this, d.Width), Height(*this, d.Height), ForeColor(d.ForeColor), BackStyle(d.BackStyle),
-      AutoSize(d.AutoSize), WordWrap(d.WordWrap), Font(d.Font), Visible(*this, True)
+    : BoxControl(form, Kind::Label, d.Left, d.Top, d.Width, d.Height), Caption(*this, d.Caption),
+      ForeColor(d.ForeColor), BackStyle(d.BackStyle), AutoSize(d.AutoSize), WordWrap(d.WordWrap), Font(d.Font),
+      Visible(*this, True)
 {
 }
 
-void Label::rescale(double f)
+RectF Label::bounds(double k) const
 {
-    scale(Left, f), scale(Top, f), scale(Width, f), scale(Height, f);
+    const RectF b = box(k);
+    return {b.left - 1, b.top - 1, b.right + 1, b.bottom + 1};
 }
 
 Image::Image(Form& form, const Design& d)
-    : Control(form, Kind::Image), Left(*this, d.Left), Top(*this, d.Top), Width(*this, d.Width),
-      Height(*this, d.Height), Picture(LoadResPicture(d.Picture)), Visible(*this, True)
+    : BoxControl(form, Kind::Image, d.Left, d.Top, d.Width, d.Height), Picture(LoadResPicture(d.Picture)),
+      Visible(*this, True)
 {
 }
 
-void Image::rescale(double f)
+RectF Image::bounds(double k) const
 {
-    scale(Left, f), scale(Top, f), scale(Width, f), scale(Height, f);
+    const RectF b = box(k);
+    return b.united({b.left, b.top, b.left + Picture.Width, b.top + Picture.Height});
 }
 
 PictureBox::PictureBox(Form& form, const char* picture)
@@ -72,14 +106,9 @@ PictureBox::PictureBox(Form& form, const char* picture)
 }
 
 CommandButton::CommandButton(Form& form, const Design& d)
-    : Control(form, Kind::CommandButton), Caption(d.Caption), Left(d.Left), Top(d.Top), Width(d.Width),
-      Height(d.Height), Default(d.Default), Cancel(d.Cancel), TabIndex(d.TabIndex)
+    : BoxControl(form, Kind::CommandButton, d.Left, d.Top, d.Width, d.Height), Caption(d.Caption),
+      Default(d.Default), Cancel(d.Cancel), TabIndex(d.TabIndex)
 {
-}
-
-void CommandButton::rescale(double f)
-{
-    scale(Left, f), scale(Top, f), scale(Width, f), scale(Height, f);
 }
 
 Timer::Timer(Form& form, const Design& d)
@@ -98,6 +127,25 @@ Menu::Menu(Menu& parent, std::string caption, Boolean checked)
       parent_(&parent)
 {
     parent.items_.push_back(this);
+}
+
+std::vector<CommandButton*> TabOrder(const Form& form)
+{
+    std::vector<CommandButton*> buttons;
+    for (Control* c : form.controls())
+        if (c->kind() == Control::Kind::CommandButton)
+            buttons.push_back(static_cast<CommandButton*>(c));
+    std::stable_sort(buttons.begin(), buttons.end(),
+                     [](const CommandButton* a, const CommandButton* b) { return a->TabIndex < b->TabIndex; });
+    return buttons;
+}
+
+CommandButton* ButtonForKey(const Form& form, Key key)
+{
+    for (CommandButton* b : TabOrder(form))
+        if ((key == Key::Enter && b->Default) || (key == Key::Escape && b->Cancel))
+            return b;
+    return nullptr;
 }
 
 } // namespace platform

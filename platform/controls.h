@@ -5,10 +5,13 @@
 
 #include "picture.h"
 #include "property.h"
+#include "region.h"
 #include "types.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,9 +19,27 @@
 namespace platform {
 
 class Form;
+class Line;
+class Shape;
+class Label;
+class Image;
+class CommandButton;
 
 using MouseEvent = std::function<void(Integer Button, Integer Shift, Single X, Single Y)>;
 using ClickEvent = std::function<void()>;
+
+// What is done with each kind of control that shows on the form.
+class ControlVisitor {
+public:
+    virtual void visit(const Line&) {}
+    virtual void visit(const Shape&) {}
+    virtual void visit(const Label&) {}
+    virtual void visit(const Image&) {}
+    virtual void visit(const CommandButton&) {}
+
+protected:
+    ~ControlVisitor() = default;
+};
 
 class Control : public PropertyOwner {
 public:
@@ -35,12 +56,28 @@ public:
     // Called when the form's ScaleMode changes: positions are held in the
     // form's units, so they are multiplied by the ratio of the two units.
     virtual void rescale(double) {}
+    // What it covers on the window, in pixels, at pixelsPerUnit pixels to
+    // one of the form's units; empty for what the form does not draw.
+    virtual RectF bounds(double) const { return {}; }
+    virtual void accept(ControlVisitor&) const {}
 
     void propertyChanged(const void* which) override;
 
 private:
     Form& form_;
     Kind kind_;
+};
+
+// A control placed by its box, in the form's scale units.
+class BoxControl : public Control {
+public:
+    Property<Single> Left, Top, Width, Height;
+
+    RectF box(double pixelsPerUnit) const;
+    void rescale(double f) override;
+
+protected:
+    BoxControl(Form& form, Kind kind, Single left, Single top, Single width, Single height);
 };
 
 // A straight line between two points, in the form's scale units.
@@ -61,6 +98,8 @@ public:
     Integer BorderStyle;
 
     void rescale(double f) override;
+    RectF bounds(double k) const override;
+    void accept(ControlVisitor& v) const override { v.visit(*this); }
 };
 
 // Members of a control array, indexed from 0 as lnMinute(0), lnMinute(1).
@@ -71,15 +110,13 @@ public:
     ControlArray(Form& form, const Designs&... designs) : items_{C(form, designs)...} {}
 
     C& operator()(std::size_t index) { return items_.at(index); }
-    C& operator[](std::size_t index) { return items_.at(index); }
-    static constexpr std::size_t Count() { return N; }
 
 private:
     std::array<C, N> items_;
 };
 
-// A filled or outlined geometric shape; only circles are drawn.
-class Shape : public Control {
+// A filled or outlined geometric shape: a rectangle or a circle.
+class Shape : public BoxControl {
 public:
     struct Design {
         Integer Shape = 0;                  // 0 rectangle, 3 circle
@@ -92,17 +129,17 @@ public:
     Shape(Form& form, const Design& d);
 
     Integer ShapeKind;
-    Property<Single> Left, Top, Width, Height;
     OLE_COLOR FillColor;
     Integer FillStyle;
     OLE_COLOR BorderColor;
     Integer BorderWidth;
     Property<Boolean> Visible;
 
-    void rescale(double f) override;
+    RectF bounds(double k) const override;
+    void accept(ControlVisitor& v) const override { v.visit(*this); }
 };
 
-class Label : public Control {
+class Label : public BoxControl {
 public:
     struct Design {
         std::string Caption;
@@ -116,7 +153,6 @@ public:
     Label(Form& form, const Design& d);
 
     Property<std::string> Caption;
-    Property<Single> Left, Top, Width, Height;
     OLE_COLOR ForeColor;
     Integer BackStyle;
     bool AutoSize;
@@ -126,10 +162,11 @@ public:
 
     MouseEvent MouseDown;
 
-    void rescale(double f) override;
+    RectF bounds(double k) const override;
+    void accept(ControlVisitor& v) const override { v.visit(*this); }
 };
 
-class Image : public Control {
+class Image : public BoxControl {
 public:
     struct Design {
         Single Left = 0, Top = 0, Width = 0, Height = 0;
@@ -137,11 +174,12 @@ public:
     };
     Image(Form& form, const Design& d);
 
-    Property<Single> Left, Top, Width, Height;
     platform::Picture Picture;
     Property<Boolean> Visible;
 
-    void rescale(double f) override;
+    // Its box, and the picture at its own size from the box's top left.
+    RectF bounds(double k) const override;
+    void accept(ControlVisitor& v) const override { v.visit(*this); }
 };
 
 // Holds a picture for code to hand on, such as a new tray icon.
@@ -152,7 +190,8 @@ public:
     platform::Picture Picture;
 };
 
-class CommandButton : public Control {
+// A push button of the window system's own.
+class CommandButton : public BoxControl {
 public:
     struct Design {
         std::string Caption;
@@ -164,13 +203,12 @@ public:
     CommandButton(Form& form, const Design& d);
 
     std::string Caption;
-    Single Left, Top, Width, Height;
     bool Default, Cancel;
     Integer TabIndex;
 
     ClickEvent Click;
 
-    void rescale(double f) override;
+    void accept(ControlVisitor& v) const override { v.visit(*this); }
 };
 
 // Raises Timer every Interval milliseconds while Enabled, from the moment
@@ -191,6 +229,13 @@ public:
     bool AlignToWallClock;
 
     ClickEvent OnTimer;   // the Timer event
+
+    // For the run time: when it last ticked (wall-clock milliseconds),
+    // whether it is armed to fire at every interval, and whether a tick is
+    // in progress.
+    std::optional<std::int64_t> lastTick;
+    bool armedRepeating = false;
+    bool ticking = false;
 };
 
 // A menu item; items with children open a submenu. A caption of "-" makes a
@@ -214,5 +259,13 @@ private:
     Menu* parent_ = nullptr;
     std::vector<Menu*> items_;
 };
+
+// The keys that press a form's buttons.
+enum class Key { Enter, Escape };
+// The button a key presses on the form: Enter the Default one, Escape the
+// Cancel one; nullptr for none.
+CommandButton* ButtonForKey(const Form& form, Key key);
+// The form's buttons in their tab order; the first takes the focus.
+std::vector<CommandButton*> TabOrder(const Form& form);
 
 } // namespace platform

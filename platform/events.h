@@ -5,10 +5,12 @@
 #include "form.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace platform::events {
 
 Form* FormOf(Handle hWnd);
+std::vector<Form*> LoadedForms();
 
 // The window procedure: WM_MOUSEMOVE becomes the MouseMove event, with X
 // the low 16 bits of lParam in the form's units; WM_NCLBUTTONDOWN with
@@ -17,11 +19,21 @@ std::int32_t WindowProc(Handle hWnd, std::uint32_t msg, std::uint32_t wParam, st
 
 // A press at a pixel of the client area; labels under it take it first.
 void MouseDown(Form& form, Integer button, Integer shift, int x, int y);
-void MouseMove(Form& form, Integer button, Integer shift, int x, int y);
-void Timer(platform::Timer& timer);
+void MouseMove(Form& form, Integer buttons, Integer shift, int x, int y);
 void Click(Menu& item);
 void Click(CommandButton& button);
 // The window manager, a signal or the session asks the form to close.
 void Close(Form& form);
+
+// A timer's Interval or Enabled changed, or its form was loaded: it is
+// armed or stopped.
+void TimerChanged(Timer& timer);
+// The backend's timer fired: the tick runs, or waits for its time.
+void TimerFired(Timer& timer);
+// One tick: the Timer event, with what it changes painted before it returns.
+void Tick(Timer& timer);
+// The event loop is about to wait: what a tick waiting in an event loop of
+// its own (a menu) has changed so far is painted as any change is.
+void AboutToWait();
 
 } // namespace platform::events

@@ -2,8 +2,10 @@
 
 #include "backend.h"
 #include "events.h"
+#include "gdi.h"
 #include "handles.h"
-#include "winapi.h"
+#include "menus.h"
+#include "scene.h"
 #include "testing.h"
 
 #include <algorithm>
@@ -19,10 +21,34 @@ HandleTable<Form*>& windows()
 }
 
 bool ended = false;
+testing::MenuChooser chooser;
 
 double unitsPerPixel(Integer scaleMode)
 {
     return scaleMode == ScalePixels ? 1.0 : TwipsPerPixel;
+}
+
+backend::WindowStyle styleOf(const Form& form)
+{
+    const FormDesign& d = form.design();
+    backend::WindowStyle style;
+    style.border = d.BorderStyle == 0   ? backend::WindowStyle::Border::None
+                   : d.BorderStyle == 3 ? backend::WindowStyle::Border::FixedDialog
+                                        : backend::WindowStyle::Border::Sizable;
+    style.minButton = d.MinButton;
+    style.maxButton = d.MaxButton;
+    style.showInTaskbar = d.ShowInTaskbar;
+    style.clientWidth = form.clientWidth();
+    style.clientHeight = form.clientHeight();
+    style.caption = form.Caption;
+    style.icon = form.Icon.Handle;
+    return style;
+}
+
+std::vector<std::unique_ptr<Form>>& unloaded()
+{
+    static std::vector<std::unique_ptr<Form>> forms;
+    return forms;
 }
 
 } // namespace
@@ -52,32 +78,55 @@ void Form::List(std::initializer_list<Control*> frontToBack)
 
 void Form::load()
 {
-    if (peer_)
+    if (window_)
         return;
     hWnd_ = windows().add(this);
-    peer_ = backend::createFormPeer(*this, hWnd_);
+    window_ = backend::createWindow(*this, hWnd_, styleOf(*this));
+    for (Control* c : controls_) {
+        if (c->kind() == Control::Kind::Label)
+            autoSize(static_cast<Label&>(*c));
+        else if (c->kind() == Control::Kind::Timer)
+            events::TimerChanged(static_cast<Timer&>(*c));
+    }
+    const std::vector<CommandButton*> buttons = TabOrder(*this);
+    for (CommandButton* b : buttons)
+        window_->addButton(*b, b->box(pixelsPerUnit()).aligned(), Font);
+    // The button first in the tab order takes the focus when the form opens.
+    if (!buttons.empty())
+        window_->focusButton(*buttons.front());
+    scene_ = std::make_unique<Scene>(*this);
     Form_Load();
 }
 
 void Form::destroyWindow()
 {
-    if (!peer_)
+    if (!window_)
         return;
     backend::removeIconsOf(hWnd_);
-    peer_->close();
-    (void)peer_.release();   // the peer deletes itself
+    for (Control* c : controls_)
+        if (c->kind() == Control::Kind::Timer)
+            backend::stopTimer(static_cast<Timer&>(*c));
+    if (faceDC_)
+        gdi::ReleaseDC(faceDC_);
+    faceDC_ = 0;
+    if (shapeRegion_)
+        gdi::DeleteRegion(shapeRegion_);
+    shapeRegion_ = 0;
+    window_->close();
+    (void)window_.release();   // the window deletes itself once the event in progress is over
+    scene_.reset();
     windows().remove(hWnd_);
     hWnd_ = 0;
 }
 
-HWND Form::hWnd() const
+Handle Form::hWnd() const
 {
     return hWnd_;
 }
 
-HDC Form::hDC() const
+Handle Form::hDC() const
 {
-    return peer_ ? peer_->hDC() : 0;
+    return faceDC_;
 }
 
 double Form::pixelsPerUnit() const
@@ -85,32 +134,113 @@ double Form::pixelsPerUnit() const
     return 1.0 / unitsPerPixel(ScaleMode);
 }
 
+int Form::clientWidth() const
+{
+    return design_.ClientWidth / TwipsPerPixel;
+}
+
+int Form::clientHeight() const
+{
+    return design_.ClientHeight / TwipsPerPixel;
+}
+
 Single Form::ScaleWidth() const
 {
-    return static_cast<Single>(design_.ClientWidth / TwipsPerPixel * unitsPerPixel(ScaleMode));
+    return static_cast<Single>(clientWidth() * unitsPerPixel(ScaleMode));
 }
 
 Single Form::ScaleHeight() const
 {
-    return static_cast<Single>(design_.ClientHeight / TwipsPerPixel * unitsPerPixel(ScaleMode));
+    return static_cast<Single>(clientHeight() * unitsPerPixel(ScaleMode));
 }
 
 Boolean Form::Visible() const
 {
-    return peer_ && peer_->isVisible() ? True : False;
+    return window_ && window_->visible() ? True : False;
+}
+
+const Font& Form::fontOf(const Label& label) const
+{
+    return label.Font.Name.empty() ? Font : label.Font;
 }
 
 void Form::Show()
 {
-    if (!peer_)
+    if (!window_)
         load();
-    peer_->show();
+    if (ended || !window_)
+        return;
+    if (window_->visible()) {
+        // Show on a form already shown brings it forward, and back from
+        // the minimised state: a window without a taskbar button has no
+        // other way back.
+        window_->bringForward();
+        return;
+    }
+    // The design places the client area, not the window manager's frame
+    // around it.
+    backend::Placement placement;
+    if (design_.StartUpPosition == 0)
+        placement = {false, design_.Left / TwipsPerPixel, design_.Top / TwipsPerPixel};
+    window_->show(placement);
 }
 
 void Form::PopupMenu(Menu& menu)
 {
-    if (peer_)
-        peer_->popupMenu(menu);
+    if (!window_ || ended)
+        return;
+    Menu* chosen = chooser ? chooser(menu) : window_->popupMenu(MenuEntries(menu));
+    // The chosen item's Click runs before PopupMenu returns; a dismissed
+    // menu runs nothing.
+    if (chosen)
+        events::Click(*chosen);
+}
+
+void Form::setTopMost(bool topMost)
+{
+    topMost_ = topMost;
+    if (window_)
+        window_->setTopMost(topMost);
+}
+
+void Form::setShape(Handle region)
+{
+    if (shapeRegion_ && shapeRegion_ != region)
+        gdi::DeleteRegion(shapeRegion_);
+    const Region* shape = gdi::FindRegion(region);
+    shapeRegion_ = shape ? region : 0;
+    if (window_)
+        window_->setShape(shape);
+}
+
+void Form::autoSize(Label& label)
+{
+    if (!label.AutoSize)
+        return;
+    const backend::TextSize size = backend::measureText(fontOf(label), label.Caption);
+    const double k = pixelsPerUnit();
+    label.Width.store(static_cast<Single>(size.width / k));
+    label.Height.store(static_cast<Single>(size.height / k));
+}
+
+// The background colour with the picture over it at its own size; the
+// picture's transparent pixels leave the background colour.
+void Form::composeFace()
+{
+    if (faceDC_)
+        gdi::ReleaseDC(faceDC_);
+    faceDC_ = 0;
+    face_ = Pixmap();
+    if (AutoRedraw != False) {
+        const std::uint32_t back = std::uint32_t(RedOf(BackColor)) << 16 | GreenOf(BackColor) << 8 | BlueOf(BackColor);
+        face_ = Pixmap(clientWidth(), clientHeight(), Opaque(back));
+        const std::vector<ConstPixelView> picture = PictureImages(BackgroundPicture.Handle);
+        if (!picture.empty())
+            DrawImage(face_.view(), picture.front(), 0, 0, 1, face_.view().rect());
+        faceDC_ = gdi::NewDC(face_);
+    }
+    if (scene_)
+        scene_->changedAll();
 }
 
 void Form::propertyChanged(const void* which)
@@ -122,22 +252,40 @@ void Form::propertyChanged(const void* which)
         for (Control* c : controls_)
             c->rescale(factor);
     }
-    if (!peer_)
+    if (!window_)
         return;
-    if (which == &AutoRedraw)
-        peer_->setAutoRedraw(AutoRedraw != False);
-    else if (which == &WindowState)
-        peer_->setWindowState(WindowState);
-    else if (which == &MousePointer || which == &MouseIcon)
-        peer_->setPointer(MousePointer, MouseIcon);
-    else if (which == &Caption)
-        peer_->setCaption(Caption);
+    if (which == &AutoRedraw) {
+        composeFace();
+    } else if (which == &WindowState) {
+        window_->setWindowState(WindowState);
+    } else if (which == &MousePointer || which == &MouseIcon) {
+        const Picture& icon = MouseIcon;
+        pointerIcon_ = MousePointer == PointerCustom && icon.Type == PictureType::Icon ? icon.Handle : 0;
+        window_->setPointer(pointerIcon_);
+    } else if (which == &Caption) {
+        window_->setCaption(Caption);
+    }
 }
 
-void Form::controlChanged(Control& control, const void*)
+void Form::controlChanged(Control& control)
 {
-    if (peer_)
-        peer_->controlChanged(control);
+    if (!window_)
+        return;
+    switch (control.kind()) {
+    case Control::Kind::Timer:
+        events::TimerChanged(static_cast<Timer&>(control));
+        return;
+    case Control::Kind::Menu:
+    case Control::Kind::CommandButton:
+    case Control::Kind::PictureBox:
+        return;
+    case Control::Kind::Label:
+        autoSize(static_cast<Label&>(control));
+        break;
+    default:
+        break;
+    }
+    scene_->changed(control);
 }
 
 void Unload(Form& form)
@@ -158,21 +306,12 @@ void End()
     if (ended)
         return;
     ended = true;
-    backend::end();
+    backend::quit();
 }
 
 bool Ended()
 {
     return ended;
-}
-
-namespace testing {
-void ResetEnded() { ended = false; }
-
-HandleTables Handles()
-{
-    return {windows().size(), backend::liveDCs(), backend::liveRegions(), backend::livePictures(), TrayIcons()};
-}
 }
 
 namespace {
@@ -189,7 +328,16 @@ const std::vector<DefaultInstanceBase*>& DefaultInstanceBase::all() { return ins
 
 void DeferDelete(std::unique_ptr<Form> form)
 {
-    backend::deferDelete(std::move(form));
+    unloaded().push_back(std::move(form));
+    if (unloaded().size() == 1)
+        backend::post(DeleteUnloaded);
+}
+
+void DeleteUnloaded()
+{
+    // A form's destructor may unload another: the list is taken first.
+    std::vector<std::unique_ptr<Form>> gone;
+    gone.swap(unloaded());
 }
 
 void AbandonAtExit(std::unique_ptr<Form> form)
@@ -206,100 +354,25 @@ Form* FormOf(Handle hWnd)
     return f ? *f : nullptr;
 }
 
-namespace {
-
-Label* labelAt(Form& form, Single x, Single y)
+std::vector<Form*> LoadedForms()
 {
-    for (Control* c : form.controls()) {
-        if (c->kind() != Control::Kind::Label)
-            continue;
-        auto* label = static_cast<Label*>(c);
-        if (label->Visible != False && x >= label->Left && x < label->Left + label->Width && y >= label->Top &&
-            y < label->Top + label->Height)
-            return label;
-    }
-    return nullptr;
-}
-
-Single toUnits(const Form& form, int pixels)
-{
-    return static_cast<Single>(pixels / form.pixelsPerUnit());
-}
-
-} // namespace
-
-void MouseDown(Form& form, Integer button, Integer shift, int x, int y)
-{
-    if (ended)
-        return;
-    const Single ux = toUnits(form, x), uy = toUnits(form, y);
-    if (Label* label = labelAt(form, ux, uy)) {
-        // A label reports the press in its own coordinates.
-        if (label->MouseDown)
-            label->MouseDown(button, shift, ux - label->Left, uy - label->Top);
-        return;
-    }
-    form.Form_MouseDown(button, shift, ux, uy);
-}
-
-void MouseMove(Form& form, Integer button, Integer shift, int x, int y)
-{
-    WPARAM keys = 0;
-    if (button & LeftButton) keys |= MK_LBUTTON;
-    if (button & RightButton) keys |= MK_RBUTTON;
-    if (button & MiddleButton) keys |= MK_MBUTTON;
-    if (shift & 1) keys |= MK_SHIFT;
-    if (shift & 2) keys |= MK_CONTROL;
-    const auto lParam = static_cast<LPARAM>((static_cast<std::uint32_t>(y) & 0xFFFF) << 16 |
-                                            (static_cast<std::uint32_t>(x) & 0xFFFF));
-    WindowProc(form.hWnd(), WM_MOUSEMOVE, keys, lParam);
-}
-
-LRESULT WindowProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Form* form = FormOf(hWnd);
-    if (ended || !form)
-        return 0;
-    if (msg == WM_MOUSEMOVE) {
-        Integer button = 0, shift = 0;
-        if (wParam & MK_LBUTTON) button |= LeftButton;
-        if (wParam & MK_RBUTTON) button |= RightButton;
-        if (wParam & MK_MBUTTON) button |= MiddleButton;
-        if (wParam & MK_SHIFT) shift |= 1;
-        if (wParam & MK_CONTROL) shift |= 2;
-        const auto x = static_cast<std::int16_t>(lParam & 0xFFFF);
-        const auto y = static_cast<std::int16_t>(lParam >> 16 & 0xFFFF);
-        form->Form_MouseMove(button, shift, toUnits(*form, x), toUnits(*form, y));
-    } else if (msg == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {
-        if (form->peer())
-            form->peer()->moveWithMouse();
-    }
-    return 0;
-}
-
-void Timer(platform::Timer& timer)
-{
-    if (!ended && timer.OnTimer)
-        timer.OnTimer();
-}
-
-void Click(Menu& item)
-{
-    if (!ended && item.Click)
-        item.Click();
-}
-
-void Click(CommandButton& button)
-{
-    if (!ended && button.Click)
-        button.Click();
-}
-
-void Close(Form& form)
-{
-    Unload(form);
+    std::vector<Form*> out;
+    windows().forEach([&out](Handle, Form* form) { out.push_back(form); });
+    return out;
 }
 
 } // namespace events
+
+namespace testing {
+
+void ResetEnded() { ended = false; }
+void SetMenuChooser(MenuChooser c) { chooser = std::move(c); }
+
+HandleTables Handles()
+{
+    return {windows().size(), gdi::LiveDCs(), gdi::LiveRegions(), LivePictures(), backend::trayIcons()};
+}
+
+} // namespace testing
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "controls.h"
 #include "picture.h"
+#include "pixels.h"
 #include "property.h"
 #include "types.h"
 
@@ -14,8 +15,9 @@
 
 namespace platform {
 
-namespace backend { class FormPeer; }
+namespace backend { class Window; }
 class DefaultInstanceBase;
+class Scene;
 
 // What a form designer stores for a form. Sizes and places are in twips.
 struct FormDesign {
@@ -57,7 +59,7 @@ public:
 
     // Read-only properties.
     Handle hWnd() const;
-    Handle hDC() const;                  // device context on the persistent image, with AutoRedraw
+    Handle hDC() const;               // device context on the persistent image, with AutoRedraw
     Single ScaleWidth() const;
     Single ScaleHeight() const;
     Boolean Visible() const;
@@ -75,12 +77,23 @@ public:
     // For the platform.
     const std::vector<Control*>& controls() const { return controls_; }
     double pixelsPerUnit() const;     // 1 in pixels, 1/15 in twips
-    bool loaded() const { return peer_ != nullptr; }
-    backend::FormPeer* peer() const { return peer_.get(); }
+    int clientWidth() const;          // pixels
+    int clientHeight() const;
+    bool loaded() const { return window_ != nullptr; }
+    backend::Window* window() const { return window_.get(); }
+    Scene& scene() const { return *scene_; }
+    const Pixmap& faceImage() const { return face_; }   // the persistent image; empty without AutoRedraw
+    const platform::Font& fontOf(const Label& label) const;      // its own, or the form's
+    // What the system calls have made of the window.
+    bool topMost() const { return topMost_; }
+    Handle shapeRegion() const { return shapeRegion_; }
+    Handle pointerIcon() const { return pointerIcon_; }
+    void setTopMost(bool topMost);
+    void setShape(Handle region);     // the form owns the region from now on
     void load();                      // creates the window and runs Form_Load
     void destroyWindow();
     void addControl(Control& control);
-    void controlChanged(Control& control, const void* which);
+    void controlChanged(Control& control);
     void propertyChanged(const void* which) override;
     DefaultInstanceBase* defaultSlot = nullptr;
 
@@ -89,11 +102,20 @@ protected:
     void List(std::initializer_list<Control*> frontToBack);
 
 private:
+    void autoSize(Label& label);
+    void composeFace();
+
     FormDesign design_;
     std::vector<Control*> controls_;
-    std::unique_ptr<backend::FormPeer> peer_;
+    std::unique_ptr<backend::Window> window_;
+    std::unique_ptr<Scene> scene_;
     Handle hWnd_ = 0;
     Integer appliedScaleMode_ = ScaleTwips;
+    Pixmap face_;
+    Handle faceDC_ = 0;
+    Handle shapeRegion_ = 0;
+    Handle pointerIcon_ = 0;
+    bool topMost_ = false;
 };
 
 // The screen's measures, fixed by the run time.
@@ -162,6 +184,8 @@ private:
 
 // For the platform: deletes a form once the event that unloaded it is over.
 void DeferDelete(std::unique_ptr<Form> form);
+// Deletes the forms unloaded so far; the event loop does it after each event.
+void DeleteUnloaded();
 
 // A form still loaded when the process exits behind the run time's back
 // (the window system went away and took the program with it) is left to the

@@ -26,6 +26,12 @@ public:
     }
     bool remove(std::uint32_t handle) { return items_.erase(handle) > 0; }
     std::size_t size() const { return items_.size(); }
+    template <typename F>
+    void forEach(F each)
+    {
+        for (auto& [handle, value] : items_)
+            each(handle, value);
+    }
 
 private:
     std::uint32_t next_;

@@ -1,11 +1,13 @@
 // Picture objects and fonts, as forms and controls hold them.
 #pragma once
 
+#include "pixels.h"
 #include "types.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +29,19 @@ struct Picture {
 // unknown name gives an empty picture. Loading the same name twice gives the
 // same handle.
 Picture LoadResPicture(std::string_view name);
+
+// A picture's images as the run time holds them, premultiplied, in the order
+// of its file; none for a handle that is no picture.
+std::vector<ConstPixelView> PictureImages(Handle picture);
+
+// What to draw a picture with at scale device pixels a pixel: its variant
+// made for that density where it has one (name@2x.png, name@3x.png beside
+// name), and how many of its pixels make one pixel.
+struct ScaledPicture {
+    ConstPixelView pixels;
+    int ratio = 1;
+};
+ScaledPicture PictureForScale(const Picture& picture, double scale);
 
 struct Font {
     std::string Name;

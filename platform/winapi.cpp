@@ -5,8 +5,11 @@
 #include "backend.h"
 #include "calllog.h"
 #include "events.h"
+#include "gdi.h"
 #include "testing.h"
 #include "text.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <initializer_list>
@@ -30,16 +33,24 @@ R logged(const char* name, std::initializer_list<std::int64_t> args, R result)
     return result;
 }
 
-backend::FormPeer* peerOf(HWND hWnd)
-{
-    Form* form = events::FormOf(hWnd);
-    return form ? form->peer() : nullptr;
-}
-
 std::uint32_t readU32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+BOOL succeeded(bool ok)
+{
+    const BOOL result = ok ? 1 : 0;
+    CallLog::setLastResult(result);
+    return result;
+}
+
+int kindOf(const Region& r)
+{
+    if (r.empty())
+        return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 } // namespace
@@ -47,43 +58,37 @@ std::uint32_t readU32(const std::uint8_t* p)
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
     record("SetWindowPos", {hWnd, static_cast<std::int32_t>(hWndInsertAfter), X, Y, cx, cy, uFlags});
-    backend::FormPeer* peer = peerOf(hWnd);
-    if (!peer)
-        return 0;
+    Form* form = events::FormOf(hWnd);
+    if (!form)
+        return succeeded(false);
     // Only the z-order band is supported: the clock never moves or sizes
     // itself through this call.
     if (hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == HWND_NOTOPMOST)
-        peer->setTopMost(hWndInsertAfter == HWND_TOPMOST);
-    CallLog::setLastResult(1);
-    return 1;
+        form->setTopMost(hWndInsertAfter == HWND_TOPMOST);
+    return succeeded(true);
 }
 
 int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw)
 {
     record("SetWindowRgn", {hWnd, hRgn, bRedraw});
-    backend::FormPeer* peer = peerOf(hWnd);
-    if (!peer)
-        return 0;
-    peer->setShape(hRgn);   // the region belongs to the window from now on
-    CallLog::setLastResult(1);
-    return 1;
+    Form* form = events::FormOf(hWnd);
+    if (!form)
+        return succeeded(false);
+    form->setShape(hRgn);   // the region belongs to the window from now on
+    return succeeded(true);
 }
 
 BOOL SetForegroundWindow(HWND hWnd)
 {
     record("SetForegroundWindow", {hWnd});
-    backend::FormPeer* peer = peerOf(hWnd);
-    const BOOL ok = peer && peer->activate() ? 1 : 0;
-    CallLog::setLastResult(ok);
-    return ok;
+    Form* form = events::FormOf(hWnd);
+    return succeeded(form && form->window() && form->window()->activate());
 }
 
 BOOL ReleaseCapture()
 {
     record("ReleaseCapture", {});
-    const BOOL ok = backend::releaseCapture() ? 1 : 0;
-    CallLog::setLastResult(ok);
-    return ok;
+    return succeeded(backend::releaseCapture());
 }
 
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
@@ -94,25 +99,47 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
-    const COLORREF colour = backend::getPixel(hdc, x, y);
+    const Pixmap* image = gdi::ImageOf(hdc);
+    COLORREF colour = CLR_INVALID;
+    if (image && x >= 0 && y >= 0 && x < image->width() && y < image->height()) {
+        const Pixel p = image->at(x, y);
+        colour = RGB(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+    }
     record("GetPixel", {hdc, x, y}, colour);
     return colour;
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
-    return logged("CreateRectRgn", {left, top, right, bottom}, backend::createRectRgn(left, top, right, bottom));
+    // Edges given in either order make the same rectangle, as the system does.
+    const Rect r{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+    return logged("CreateRectRgn", {left, top, right, bottom}, gdi::NewRegion(r));
 }
 
 int CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, int fnCombineMode)
 {
-    return logged("CombineRgn", {hrgnDest, hrgnSrc1, hrgnSrc2, fnCombineMode},
-                  backend::combineRgn(hrgnDest, hrgnSrc1, hrgnSrc2, fnCombineMode));
+    Region* d = gdi::FindRegion(hrgnDest);
+    const Region* a = gdi::FindRegion(hrgnSrc1);
+    const Region* b = fnCombineMode == RGN_COPY ? a : gdi::FindRegion(hrgnSrc2);
+    int result = RGN_ERROR;
+    if (d && a && b) {
+        switch (fnCombineMode) {
+        case RGN_AND: *d = a->intersected(*b); break;
+        case RGN_OR: *d = a->united(*b); break;
+        case RGN_XOR: *d = a->xored(*b); break;
+        case RGN_DIFF: *d = a->subtracted(*b); break;
+        case RGN_COPY: *d = *a; break;
+        default: d = nullptr; break;
+        }
+        if (d)
+            result = kindOf(*d);
+    }
+    return logged("CombineRgn", {hrgnDest, hrgnSrc1, hrgnSrc2, fnCombineMode}, result);
 }
 
 BOOL DeleteObject(HRGN hObject)
 {
-    return logged("DeleteObject", {hObject}, BOOL{backend::deleteObject(hObject) ? 1 : 0});
+    return logged("DeleteObject", {hObject}, BOOL{gdi::DeleteRegion(hObject) ? 1 : 0});
 }
 
 BOOL Shell_NotifyIconA(UINT dwMessage, void* lpData)
@@ -134,13 +161,11 @@ BOOL Shell_NotifyIconA(UINT dwMessage, void* lpData)
     icon.uCallbackMessage = readU32(bytes + 16);
     icon.hIcon = readU32(bytes + 20);
     icon.tip = FromAnsi(std::string_view(reinterpret_cast<const char*>(bytes + 24), 64));
-    const BOOL ok = backend::notifyIcon(dwMessage, icon) ? 1 : 0;
-    CallLog::setLastResult(ok);
-    return ok;
+    return succeeded(backend::notifyIcon(dwMessage, icon));
 }
 
 namespace testing {
-std::size_t LiveRegions() { return backend::liveRegions(); }
+std::size_t LiveRegions() { return gdi::LiveRegions(); }
 }
 
 } // namespace platform

@@ -1,9 +1,9 @@
-// Start-up, the message loop, signals and ending the program.
+// The application, the event loop, timers, signals and ending the program.
 #include "../backend.h"
-#include "../winapi.h"
 #include "../events.h"
 #include "qtbackend.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -16,43 +16,12 @@
 #endif
 #include <unistd.h>
 
-#include <vector>
+#include <map>
+#include <memory>
 
-namespace platform::backend {
+namespace platform::qt {
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGTERM, SIGINT and SIGHUP close the start-up form as the window
-// manager's close does, so its Unload event runs.
-void watchSignals(DefaultInstanceBase& startup)
-{
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(sig, &sa, nullptr);
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [&startup] {
-        char buffer[16];
-        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
-        }
-        if (Form* form = startup.loadedForm())
-            events::Close(*form);
-        else
-            QCoreApplication::exit(0);
-    });
-}
 
 // Under Wayland the clock runs through XWayland: a Wayland client can
 // neither keep itself above other windows nor move itself, and the clock
@@ -78,12 +47,6 @@ void preferImagesThroughTheSocket()
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
-std::vector<std::unique_ptr<Form>>& unloaded()
-{
-    static std::vector<std::unique_ptr<Form>> forms;
-    return forms;
-}
-
 // Qt's threads (the X event reader, the D-Bus connection's) each get an
 // allocation arena of their own by default, most of it left unused
 // by what they allocate; a clock has no use for the parallel allocation.
@@ -100,31 +63,79 @@ void steadyAllocation()
 #endif
 }
 
-} // namespace
+int signalPipe[2] = {-1, -1};
 
-int run(int argc, char** argv, DefaultInstanceBase& startup)
+void onSignal(int)
 {
-    steadyAllocation();
-    preferX11UnderWayland();
-    preferImagesThroughTheSocket();
-    QApplication app(argc, argv);
-    qt::useApplicationStyle();
-    app.setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
-    watchSignals(startup);
-
-    Form& form = startup.form();
-    if (!Ended())
-        form.Show();
-    const int status = Ended() ? 0 : app.exec();
-
-    // Forms go while the application still exists.
-    for (DefaultInstanceBase* instance : DefaultInstanceBase::all())
-        instance->release();
-    unloaded().clear();
-    return status;
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
 }
 
-void end()
+// SIGTERM, SIGINT and SIGHUP ask the program to close, as the window
+// manager's close does.
+void watchSignals(std::function<void()> closeRequested)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [closeRequested = std::move(closeRequested)] {
+        char buffer[16];
+        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        closeRequested();
+    });
+}
+
+// Never destroyed: a program that ends behind the run time's back (the
+// window system went away) must not stop timers of a dispatcher that is gone.
+std::map<Timer*, std::unique_ptr<QTimer>>& timers()
+{
+    static auto* armed = new std::map<Timer*, std::unique_ptr<QTimer>>;
+    return *armed;
+}
+
+QApplication* application = nullptr;
+
+} // namespace
+
+void startApplication(int& argc, char** argv)
+{
+    application = new QApplication(argc, argv);
+    useApplicationStyle();
+    QApplication::setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
+    // A tick that waits in an event loop of its own (a menu, a dialog) has
+    // its changes painted as any others are, while it waits.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [] { events::AboutToWait(); });
+}
+
+} // namespace platform::qt
+
+namespace platform::backend {
+
+std::optional<std::string> open(int argc, char** argv, std::function<void()> closeRequested)
+{
+    qt::steadyAllocation();
+    qt::preferX11UnderWayland();
+    qt::preferImagesThroughTheSocket();
+    static int count = argc;   // Qt keeps a reference to it
+    qt::startApplication(count, argv);
+    qt::watchSignals(std::move(closeRequested));
+    return std::nullopt;
+}
+
+int loop()
+{
+    return QApplication::exec();
+}
+
+void quit()
 {
     // Every window goes at once, and every event loop, nested ones too, ends.
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -132,11 +143,18 @@ void end()
     QCoreApplication::exit(0);
 }
 
-void deferDelete(std::unique_ptr<Form> form)
+void post(std::function<void()> task)
 {
-    unloaded().push_back(std::move(form));
-    if (unloaded().size() == 1)
-        QTimer::singleShot(0, [] { unloaded().clear(); });
+    QTimer::singleShot(0, qApp, std::move(task));
+}
+
+void finish()
+{
+    qt::dropTrayIcons();
+    qt::timers().clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete qt::application;
+    qt::application = nullptr;
 }
 
 bool releaseCapture()
@@ -144,6 +162,30 @@ bool releaseCapture()
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
     return true;
+}
+
+void startTimer(Timer& timer, int delayMs, bool repeat)
+{
+    auto& slot = qt::timers()[&timer];
+    if (!slot) {
+        slot = std::make_unique<QTimer>();
+        slot->setTimerType(Qt::PreciseTimer);
+        Timer* control = &timer;
+        QObject::connect(slot.get(), &QTimer::timeout, qApp, [control] { events::TimerFired(*control); });
+    }
+    slot->setSingleShot(!repeat);
+    slot->start(delayMs);
+}
+
+void stopTimer(Timer& timer)
+{
+    auto it = qt::timers().find(&timer);
+    if (it == qt::timers().end())
+        return;
+    // It may be the very timer whose timeout is being delivered.
+    it->second->stop();
+    it->second.release()->deleteLater();
+    qt::timers().erase(it);
 }
 
 } // namespace platform::backend

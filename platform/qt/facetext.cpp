@@ -17,23 +17,6 @@
 
 namespace platform::qt {
 
-BuiltInFace builtInFaceFor(const Font& font)
-{
-    const int weight = std::clamp(font.Bold ? 700 : int(font.Weight), 100, 900);
-    if (font.Name == "Haettenschweiler")   // heavy and narrower still: the condensed look, in its designed width
-        return {"LiberationSansNarrow-Bold.ttf", "Liberation Sans Narrow", "Bold", 700, 62};
-    if (font.Name == "Comic Sans MS")
-        return {"ComicNeue-Regular.otf", "Comic Neue", "Regular", weight, 100};
-    if (weight >= 600)
-        return {"tahomabd.ttf", "Tahoma", "Bold", weight, 100};
-    return {"tahoma.ttf", "Tahoma", "Regular", weight, 100};
-}
-
-int pixelSizeOf(const Font& font)
-{
-    return static_cast<int>(font.Size * 96.0 / 72.0 + 0.5);
-}
-
 // A face opened in FreeType straight from the program's own bytes, with
 // HarfBuzz, which Qt shapes its text with too, over it.
 struct OpenFace {
@@ -191,7 +174,7 @@ struct GlyphImage {
 
 std::optional<FaceLine> FaceLine::layOut(const Font& font, std::string_view text)
 {
-    const BuiltInFace choice = builtInFaceFor(font);
+    const BuiltInFace choice = BuiltInFaceFor(font);
     const bool boldFace = std::string_view(choice.style) == "Bold";
     if (font.Italic || (choice.weight >= 600 && !boldFace))   // Qt would slant or embolden it
         return std::nullopt;
@@ -204,7 +187,7 @@ std::optional<FaceLine> FaceLine::layOut(const Font& font, std::string_view text
     // Laid out once, at the size the form asks for; drawn through the scale
     // of the screen, as Qt does on one of more than one device pixel per pixel.
     FaceLine line(face);
-    line.pixelSize_ = pixelSizeOf(font);
+    line.pixelSize_ = PixelSizeOf(font);
     line.stretch_ = stretchOver(face->ft, choice.stretch);
     const CharSize size = setSize(face->ft, line.pixelSize_, line.stretch_);
     Shaped shaped = shape(*face, text);
@@ -228,7 +211,7 @@ int FaceLine::height() const
     return height_;
 }
 
-Coverage FaceLine::render(QPointF origin, qreal scale) const
+Coverage FaceLine::coverage(QPointF origin, qreal scale) const
 {
     const qreal baseline = origin.y() + ascent_ * scale;
     setSize(face_->ft, pixelSize_ * scale, stretch_);
@@ -256,47 +239,34 @@ Coverage FaceLine::render(QPointF origin, qreal scale) const
 
     // Each glyph blended over the last, as Qt paints them one by one: in one
     // colour, that is the colour at the coverage they make together.
-    Coverage coverage;
-    coverage.box = box;
+    if (box.isEmpty())
+        return {};
     const std::size_t width = std::size_t(box.width());
-    coverage.alpha.assign(width * std::size_t(box.height()), 0);
-    for (int y = 0; y < box.height(); ++y)
-        coverage.rows.push_back({box.left(), box.width(), std::size_t(y) * width});
+    std::vector<std::uint8_t> grid(width * std::size_t(box.height()), 0);
     for (const GlyphImage& g : glyphs)
         for (int y = 0; y < g.coverage.height(); ++y) {
             const uchar* from = g.coverage.constScanLine(y);
-            std::uint8_t* to = &coverage.alpha[std::size_t(g.at.y() - box.top() + y) * width + std::size_t(g.at.x() - box.left())];
+            std::uint8_t* to = &grid[std::size_t(g.at.y() - box.top() + y) * width + std::size_t(g.at.x() - box.left())];
             for (int x = 0; x < g.coverage.width(); ++x)
                 to[x] = static_cast<std::uint8_t>(to[x] + from[x] - (to[x] * from[x] + 127) / 255);
         }
-    return coverage;
-}
-
-const Coverage& FaceLine::coverage(QPointF origin, qreal scale) const
-{
-    if (coveredScale_ != scale || coveredAt_ != origin) {
-        covered_ = render(origin, scale);
-        coveredAt_ = origin;
-        coveredScale_ = scale;
-    }
-    return covered_;
+    return Coverage::FromGrid({box.left(), box.top(), box.right() + 1, box.bottom() + 1}, std::move(grid));
 }
 
 void FaceLine::draw(QPainter& p, QPointF topLeft, QColor colour) const
 {
     const QTransform t = p.deviceTransform();
-    const Coverage& c = coverage(t.map(topLeft), t.m11());
-    if (c.box.isEmpty())
+    const Coverage c = coverage(t.map(topLeft), t.m11());
+    if (c.box.empty())
         return;
-    QImage image(c.box.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(c.box.width(), c.box.height(), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < c.box.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const std::uint8_t* alpha = c.alpha.data() + c.rows[std::size_t(y)].at;
         for (int x = 0; x < c.box.width(); ++x)
-            out[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha[x]));
+            out[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), c.at(c.box.left + x, c.box.top + y)));
     }
     image.setDevicePixelRatio(t.m11());
-    p.drawImage(t.inverted().map(QPointF(c.box.topLeft())), image);
+    p.drawImage(t.inverted().map(QPointF(c.box.left, c.box.top)), image);
 }
 
 } // namespace platform::qt

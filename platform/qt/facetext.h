@@ -11,8 +11,9 @@
 // configuration is then read when one of those first needs it.
 #pragma once
 
+#include "../faces.h"
 #include "../picture.h"
-#include "coverage.h"
+#include "../raster.h"
 
 #include <QColor>
 #include <QPainter>
@@ -32,17 +33,6 @@ struct PlacedGlyph {
     long x, y;
 };
 
-// The built-in face that stands for a font the forms name.
-struct BuiltInFace {
-    std::string_view file;     // among the assets
-    const char* family;        // as the face names itself
-    const char* style;
-    int weight;                // 100 to 900
-    int stretch;               // percent of the normal width asked for
-};
-BuiltInFace builtInFaceFor(const Font& font);
-int pixelSizeOf(const Font& font);
-
 class FaceLine {
 public:
     // Nothing when the text is not one plain line the face can draw alone.
@@ -54,7 +44,7 @@ public:
 
     // How much of each device pixel the glyphs cover, with the line's top
     // left at origin, in device pixels at scale device pixels per pixel.
-    const Coverage& coverage(QPointF origin, qreal scale = 1) const;
+    Coverage coverage(QPointF origin, qreal scale = 1) const;
 
     // Drawn through p's transform, which must scale by a whole number or
     // not at all.
@@ -62,17 +52,12 @@ public:
 
 private:
     explicit FaceLine(OpenFace* face) : face_(face) {}
-    Coverage render(QPointF origin, qreal scale) const;
 
     OpenFace* face_;               // open for the rest of the run
     int pixelSize_ = 0, stretch_ = 100;
     std::vector<PlacedGlyph> glyphs_;   // shaped at pixelSize_
     qreal ascent_ = 0;
     int width_ = 0, height_ = 0;
-    // The last coverage made, kept while the line stays where it is.
-    mutable QPointF coveredAt_;
-    mutable qreal coveredScale_ = 0;
-    mutable Coverage covered_;
 };
 
 } // namespace platform::qt

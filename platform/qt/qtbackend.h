@@ -2,39 +2,52 @@
 #pragma once
 
 #include "../picture.h"
+#include "../region.h"
 #include "../types.h"
-#include "../winapi.h"
 
 #include <QColor>
 #include <QFont>
 #include <QIcon>
-#include <QImage>
 #include <QRegion>
 
 namespace platform::qt {
 
 inline QColor toQColor(OLE_COLOR c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
-// Pictures and icons loaded from the embedded assets.
-QIcon iconFor(HICON icon);
-QImage imageFor(const Picture& picture);      // the picture at its own size
-QImage imageForRatio(const Picture& picture, qreal devicePixelRatio);   // sharpest variant for a screen
+inline QRegion toQRegion(const Region& region)
+{
+    QRegion out;
+    for (const Rect& r : region.rects())
+        out += QRect(r.left, r.top, r.width(), r.height());
+    return out;
+}
 
-// Fonts for the text Qt draws: the form's font names mapped to the fonts
-// built into the program, handed to Qt's font database (see facetext.h for
-// the text that is not).
+inline Region fromQRegion(const QRegion& region)
+{
+    Region out;
+    for (const QRect& r : region)
+        out += Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    return out;
+}
+
+// A picture of the run time as Qt shows it: every image of an icon.
+QIcon iconFor(Handle picture);
+
+// Fonts for the text Qt draws (buttons, menus, what the built-in faces
+// cannot draw alone): the form's font names mapped to the faces built into
+// the program, handed to Qt's font database when first asked for.
 QFont fontFor(const Font& font);
-
-// Device contexts on persistent images, and regions.
-HDC registerDC(const QImage* image);
-void unregisterDC(HDC hdc);
-const QImage* imageOfDC(HDC hdc);
-const QRegion* regionFor(HRGN region);
 
 // Sets the application's widget style, once the application exists.
 void useApplicationStyle();
 
-// The X11 connection, when running on xcb; null elsewhere.
+// Whether a window manager runs on the X11 display; true elsewhere.
 bool windowManagerRunning();
+
+// The application as the program and the tests start it.
+void startApplication(int& argc, char** argv);
+
+// The notification area's icons go before the application does.
+void dropTrayIcons();
 
 } // namespace platform::qt

@@ -1,14 +1,15 @@
 // The test seams of the Qt backend.
-#include "../testing.h"
+#include "testing.h"
 
 #include "../events.h"
 #include "facetext.h"
-#include "formwindow.h"
 #include "qtbackend.h"
+#include "window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,20 +21,12 @@
 
 namespace platform::testing {
 
-namespace {
-MenuChooser chooser;
-}
-
-MenuChooser& CurrentMenuChooser() { return chooser; }
-
 void StartRunTime(int argc, char** argv)
 {
     if (QCoreApplication::instance())
         return;
     static int count = argc;
-    new QApplication(count, argv);
-    qt::useApplicationStyle();
-    QApplication::setQuitOnLastWindowClosed(false);
+    qt::startApplication(count, argv);
 }
 
 void ProcessEvents(int milliseconds)
@@ -46,18 +39,8 @@ void ProcessEvents(int milliseconds)
     } while (t.elapsed() < milliseconds);
 }
 
-void ResetForms()
-{
-    for (DefaultInstanceBase* instance : DefaultInstanceBase::all())
-        instance->release();
-    ProcessEvents();
-    ResetEnded();
-}
-
-void SetMenuChooser(MenuChooser c) { chooser = std::move(c); }
-
 namespace {
-qt::FormWindow* windowOf(Form& form) { return static_cast<qt::FormWindow*>(form.peer()); }
+qt::FormWindow* windowOf(Form& form) { return static_cast<qt::FormWindow*>(form.window()); }
 }
 
 namespace {
@@ -74,24 +57,6 @@ Pixels pixelsOf(const QImage& img)
 }
 } // namespace
 
-Pixels Render(Form& form)
-{
-    Pixels out;
-    qt::FormWindow* w = windowOf(form);
-    if (!w)
-        return out;
-    QImage img(w->size(), QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    w->render(&img);
-    return pixelsOf(img);
-}
-
-void Tick(Timer& timer)
-{
-    if (qt::FormWindow* w = windowOf(timer.form()))
-        w->runTimer(timer);
-}
-
 Pixels OnScreen(Form& form)
 {
     qt::FormWindow* w = windowOf(form);
@@ -99,64 +64,6 @@ Pixels OnScreen(Form& form)
         return {};
     const QImage img = w->windowHandle()->screen()->grabWindow(w->windowHandle()->winId()).toImage();
     return pixelsOf(img.convertToFormat(QImage::Format_ARGB32));
-}
-
-Pixels PicturePixels(const Picture& picture)
-{
-    return pixelsOf(qt::imageFor(picture).convertToFormat(QImage::Format_ARGB32));
-}
-
-void Paint(Form& form, int x, int y, int width, int height)
-{
-    qt::FormWindow* w = windowOf(form);
-    if (!w)
-        return;
-    static QImage target;
-    if (target.size() != w->size())
-        target = QImage(w->size(), QImage::Format_ARGB32_Premultiplied);
-    const QRect area = width < 0 ? w->rect() : QRect(x, y, width, height);
-    w->render(&target, area.topLeft(), QRegion(area));
-}
-
-std::vector<std::uint32_t> ReadAllPixels(HDC hdc, int& width, int& height)
-{
-    const QImage* image = qt::imageOfDC(hdc);
-    width = image ? image->width() : 0;
-    height = image ? image->height() : 0;
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
-    for (int yy = 0; yy < height; ++yy) {
-        const auto* line = reinterpret_cast<const QRgb*>(image->constScanLine(yy));
-        for (int xx = 0; xx < width; ++xx)
-            out[static_cast<std::size_t>(yy) * width + xx] = RGB(qRed(line[xx]), qGreen(line[xx]), qBlue(line[xx]));
-    }
-    return out;
-}
-
-std::vector<Rect> RegionRects(HRGN region)
-{
-    std::vector<Rect> out;
-    if (const QRegion* r = qt::regionFor(region))
-        for (const QRect& q : *r)
-            out.push_back({q.left(), q.top(), q.right() + 1, q.bottom() + 1});
-    return out;
-}
-
-std::vector<Rect> WindowShape(Form& form)
-{
-    qt::FormWindow* w = windowOf(form);
-    return w ? RegionRects(w->shapeRegion()) : std::vector<Rect>{};
-}
-
-bool IsTopMost(Form& form)
-{
-    qt::FormWindow* w = windowOf(form);
-    return w && w->topMost();
-}
-
-int PointerState(Form& form)
-{
-    qt::FormWindow* w = windowOf(form);
-    return w ? static_cast<int>(w->pointerIcon()) : 0;
 }
 
 void PressKey(Form& form, Key key)
@@ -220,22 +127,16 @@ CommandButton* FocusedButton(Form& form)
 Form* ActiveForm()
 {
     auto* window = dynamic_cast<qt::FormWindow*>(QApplication::activeWindow());
-    return window ? events::FormOf(window->handle()) : nullptr;
+    return window && !window->closed() ? events::FormOf(window->handle()) : nullptr;
 }
 
 std::size_t ShownWindows()
 {
     std::size_t n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* fw = dynamic_cast<qt::FormWindow*>(w); fw && fw->isVisible())
+        if (auto* fw = dynamic_cast<qt::FormWindow*>(w); fw && fw->visible())
             ++n;
     return n;
-}
-
-TextSize MeasureCaption(Form& form, const Label& label)
-{
-    const QFontMetrics fm(qt::fontFor(label.Font.Name.empty() ? form.Font : label.Font));
-    return {fm.horizontalAdvance(QString::fromStdString(label.Caption.get())), fm.height()};
 }
 
 TextPaths CompareTextPaths(const Font& font, const std::string& text, double left, double top, int scale)
@@ -294,6 +195,30 @@ public:
 };
 
 } // namespace
+
+int HeldPixelsDifferFromFile(const std::string& folder, const std::string& name)
+{
+    const std::vector<ConstPixelView> held = PictureImages(LoadResPicture(name).Handle);
+    QImageReader reader(QString::fromStdString(folder + "/" + name));
+    QList<QImage> decoded;
+    for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
+        decoded.append(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        if (!reader.jumpToNextImage())
+            break;
+    }
+    if (held.empty() || std::size_t(decoded.size()) != held.size())
+        return -1;
+    int differ = 0;
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const QImage& now = decoded[qsizetype(i)];
+        if (now.width() != held[i].width || now.height() != held[i].height)
+            return -1;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                differ += now.pixel(x, y) != held[i].at(x, y);
+    }
+    return differ;
+}
 
 void PaintHighlightedSubmenuItem(int times)
 {

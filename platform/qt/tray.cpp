@@ -1,12 +1,13 @@
-// The notification-area icon, as the shell keeps it: one entry per window
-// and identifier, changed by the fields a record's flags name, with mouse
-// activity sent to the window as the record's callback message.
+// The notification area on Qt: the run time's table of icons (shell.h),
+// each shown as a QSystemTrayIcon, whose reports about the mouse become the
+// mouse messages a shell sends for them.
 #include "../backend.h"
-#include "../winapi.h"
 #include "../events.h"
-#include "../testing.h"
-#include "formwindow.h"
+#include "../shell.h"
+#include "../winapi.h"
 #include "qtbackend.h"
+#include "testing.h"
+#include "window.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -17,27 +18,12 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <map>
 #include <memory>
 #include <optional>
-#include <vector>
 
-namespace platform::backend {
+namespace platform::qt {
 
 namespace {
-
-struct TrayEntry {
-    NotifyIcon data;
-    std::unique_ptr<QSystemTrayIcon> icon;
-};
-
-using Key = std::pair<HWND, UINT>;
-
-std::map<Key, TrayEntry>& entries()
-{
-    static std::map<Key, TrayEntry> table;
-    return table;
-}
 
 // Whether Qt shows its icons through a StatusNotifierItem host rather than
 // docking them over XEmbed. Qt decides once, when it makes its first icon:
@@ -73,78 +59,18 @@ bool throughStatusNotifier()
     return sni;
 }
 
-void send(const NotifyIcon& data, UINT mouseMessage)
-{
-    if (data.uFlags & NIF_MESSAGE)
-        events::WindowProc(data.hWnd, data.uCallbackMessage, data.uID, static_cast<LPARAM>(mouseMessage));
-}
-
-// What Qt reports about the mouse over the icon, as the mouse messages a
-// shell sends for it. Qt reports presses; the release that follows each is
-// sent with it. A StatusNotifierItem host never reports a double click, only
-// its primary activation, which therefore stands for the double click.
-void dispatch(Key key, QSystemTrayIcon::ActivationReason reason)
-{
-    auto found = entries().find(key);
-    if (found == entries().end())
-        return;
-    const NotifyIcon data = found->second.data;   // a handler may delete the entry
-    std::vector<UINT> messages;
-    switch (reason) {
-    case QSystemTrayIcon::Trigger:
-        if (throughStatusNotifier())
-            messages = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP};
-        else
-            messages = {WM_LBUTTONDOWN, WM_LBUTTONUP};
-        break;
-    case QSystemTrayIcon::DoubleClick:
-        messages = {WM_LBUTTONDBLCLK, WM_LBUTTONUP};
-        break;
-    case QSystemTrayIcon::Context:
-        messages = {WM_RBUTTONDOWN, WM_RBUTTONUP};
-        break;
-    case QSystemTrayIcon::MiddleClick:
-        messages = {WM_MBUTTONDOWN, WM_MBUTTONUP};
-        break;
-    default:
-        break;
-    }
-    for (UINT m : messages)
-        send(data, m);
-}
-
-void apply(TrayEntry& entry)
-{
-    QSystemTrayIcon& icon = *entry.icon;
-    icon.setIcon(qt::iconFor(entry.data.hIcon));
-    icon.setToolTip(QString::fromStdString(entry.data.tip));
-}
-
-// No Qt icon outlives the event loop: deleted after the application, an
-// icon would reach for a window system that is gone.
-void dropAllOnQuit()
-{
-    static bool connected = false;
-    if (connected)
-        return;
-    connected = true;
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-        std::vector<std::unique_ptr<QSystemTrayIcon>> icons;
-        for (auto& [key, entry] : entries())
-            icons.push_back(std::move(entry.icon));
-    });
-}
+shell::NotificationArea& area();
 
 // Made before the window it belongs to is first on the screen, with no tray
 // host running, a Qt tray icon has been seen to leave Qt believing the window
 // sits at (0, 0) for the rest of the run. So the icon waits for the window: until the
 // window system has shown it (exposed it), or for two seconds at most when
 // the window is not on the screen, and at once for a window that is hidden.
-bool windowSettled(HWND hWnd)
+bool windowSettled(Handle hWnd)
 {
     Form* form = events::FormOf(hWnd);
-    auto* window = form ? static_cast<qt::FormWindow*>(form->peer()) : nullptr;
-    if (!window || !window->isVisible())
+    auto* window = form ? static_cast<FormWindow*>(form->window()) : nullptr;
+    if (!window || !window->visible())
         return true;
     return window->windowHandle() && window->windowHandle()->isExposed();
 }
@@ -152,106 +78,151 @@ bool windowSettled(HWND hWnd)
 constexpr int SettleStepMs = 20;
 constexpr int SettleTries = 100;
 
-void materialise(Key key, int triesLeft)
-{
-    auto it = entries().find(key);
-    if (it == entries().end() || it->second.icon)
-        return;
-    if (triesLeft > 0 && !windowSettled(key.first)) {
-        QTimer::singleShot(SettleStepMs, qApp, [key, triesLeft] { materialise(key, triesLeft - 1); });
-        return;
+class TrayIcon : public shell::IconPeer {
+public:
+    explicit TrayIcon(const backend::NotifyIcon& data) : hWnd_(data.hWnd), uID_(data.uID), data_(data)
+    {
+        // Made once the event loop runs and the window is on the screen.
+        QTimer::singleShot(0, &guard_, [this] { materialise(SettleTries); });
     }
-    TrayEntry& entry = it->second;
-    throughStatusNotifier();   // settled before Qt makes its first icon
-    dropAllOnQuit();
-    entry.icon = std::make_unique<QSystemTrayIcon>();
-    // The handlers run after Qt's own event is over: the clock menu can end
-    // the program and delete this icon, which Qt is still delivering from.
-    QObject::connect(entry.icon.get(), &QSystemTrayIcon::activated, qApp,
-                     [key](QSystemTrayIcon::ActivationReason reason) { dispatch(key, reason); },
-                     Qt::QueuedConnection);
-    apply(entry);
-    entry.icon->show();
+
+    void update(const backend::NotifyIcon& data) override
+    {
+        data_ = data;
+        if (icon_)
+            apply();
+    }
+
+    const QSystemTrayIcon* icon() const { return icon_.get(); }
+
+    bool report(QSystemTrayIcon::ActivationReason reason)
+    {
+        if (!icon_)
+            return false;
+        emit icon_->activated(reason);
+        return true;
+    }
+
+private:
+    void materialise(int triesLeft)
+    {
+        if (triesLeft > 0 && !windowSettled(hWnd_)) {
+            QTimer::singleShot(SettleStepMs, &guard_, [this, triesLeft] { materialise(triesLeft - 1); });
+            return;
+        }
+        throughStatusNotifier();   // settled before Qt makes its first icon
+        icon_ = std::make_unique<QSystemTrayIcon>();
+        // The handlers run after Qt's own event is over: the clock menu can end
+        // the program and delete this icon, which Qt is still delivering from.
+        const Handle hWnd = hWnd_;
+        const std::uint32_t uID = uID_;
+        QObject::connect(icon_.get(), &QSystemTrayIcon::activated, qApp,
+                         [hWnd, uID](QSystemTrayIcon::ActivationReason reason) { dispatch(hWnd, uID, reason); },
+                         Qt::QueuedConnection);
+        apply();
+        icon_->show();
+    }
+
+    void apply()
+    {
+        icon_->setIcon(iconFor(data_.hIcon));
+        icon_->setToolTip(QString::fromStdString(data_.tip));
+    }
+
+    // What Qt reports about the mouse over the icon, as the mouse messages a
+    // shell sends for it. Qt reports presses; the release that follows each is
+    // sent with it. A StatusNotifierItem host never reports a double click, only
+    // its primary activation, which therefore stands for the double click.
+    static void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason)
+    {
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            if (throughStatusNotifier())
+                area().report(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+            else
+                area().report(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP});
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            area().report(hWnd, uID, {WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+            break;
+        case QSystemTrayIcon::Context:
+            area().report(hWnd, uID, {WM_RBUTTONDOWN, WM_RBUTTONUP});
+            break;
+        case QSystemTrayIcon::MiddleClick:
+            area().report(hWnd, uID, {WM_MBUTTONDOWN, WM_MBUTTONUP});
+            break;
+        default:
+            break;
+        }
+    }
+
+    Handle hWnd_;
+    std::uint32_t uID_;
+    backend::NotifyIcon data_;
+    std::unique_ptr<QSystemTrayIcon> icon_;
+    QObject guard_;   // what is still to come for this icon goes with it
+};
+
+// Never destroyed: a program that ends behind the run time's back (the
+// window system went away) must not delete icons of a window system that
+// is gone. The event loop's end takes them away (backend::finish).
+shell::NotificationArea& area()
+{
+    static auto* icons = new shell::NotificationArea(
+        [](const backend::NotifyIcon& data) { return std::make_unique<TrayIcon>(data); });
+    return *icons;
+}
+
+TrayIcon* iconOf(Handle hWnd, std::uint32_t uID)
+{
+    return static_cast<TrayIcon*>(area().peer(hWnd, uID));
 }
 
 } // namespace
 
-bool notifyIcon(std::uint32_t message, const NotifyIcon& data)
+void dropTrayIcons()
 {
-    const Key key{data.hWnd, data.uID};
-    auto it = entries().find(key);
-    switch (message) {
-    case NIM_ADD: {
-        if (it != entries().end() || !events::FormOf(data.hWnd))
-            return false;
-        TrayEntry entry;
-        entry.data = data;
-        if (!(data.uFlags & NIF_MESSAGE)) entry.data.uCallbackMessage = 0;
-        if (!(data.uFlags & NIF_ICON)) entry.data.hIcon = 0;
-        if (!(data.uFlags & NIF_TIP)) entry.data.tip.clear();
-        entries().emplace(key, std::move(entry));
-        // The Qt icon is made once the event loop runs and the window is
-        // on the screen (see windowSettled).
-        QTimer::singleShot(0, qApp, [key] { materialise(key, SettleTries); });
-        return true;
-    }
-    case NIM_MODIFY: {
-        if (it == entries().end())
-            return false;
-        NotifyIcon& d = it->second.data;
-        d.uFlags |= data.uFlags;
-        if (data.uFlags & NIF_MESSAGE) d.uCallbackMessage = data.uCallbackMessage;
-        if (data.uFlags & NIF_ICON) d.hIcon = data.hIcon;
-        if (data.uFlags & NIF_TIP) d.tip = data.tip;
-        if (it->second.icon)
-            apply(it->second);
-        return true;
-    }
-    case NIM_DELETE: {
-        if (it == entries().end())
-            return false;
-        // The Qt icon goes from the screen with its object, once it is out
-        // of the table.
-        TrayEntry gone = std::move(it->second);
-        entries().erase(it);
-        return true;
-    }
-    default:
-        return false;
-    }
+    area().clear();
 }
 
-void removeIconsOf(HWND hWnd)
+} // namespace platform::qt
+
+namespace platform::backend {
+
+bool notifyIcon(std::uint32_t message, const NotifyIcon& data)
 {
-    // Deleting a Qt icon can run events (a StatusNotifierItem says goodbye
-    // over D-Bus), and those may look into the table: take the icons out
-    // first, and let them go when the table is whole again.
-    std::vector<TrayEntry> gone;
-    for (auto it = entries().begin(); it != entries().end();) {
-        if (it->first.first == hWnd) {
-            gone.push_back(std::move(it->second));
-            it = entries().erase(it);
-        } else {
-            ++it;
-        }
-    }
+    return qt::area().notify(message, data);
+}
+
+void removeIconsOf(Handle hWnd)
+{
+    qt::area().removeIconsOf(hWnd);
+}
+
+std::size_t trayIcons()
+{
+    return qt::area().size();
 }
 
 } // namespace platform::backend
 
 namespace platform::testing {
 
-std::size_t TrayIcons() { return backend::entries().size(); }
-
-std::optional<TrayIconState> TrayIconOf(HWND hWnd, std::uint32_t uID)
+std::optional<TrayIconState> TrayIconOf(Handle hWnd, std::uint32_t uID)
 {
-    auto it = backend::entries().find({hWnd, uID});
-    if (it == backend::entries().end())
+    const backend::NotifyIcon* icon = qt::area().find(hWnd, uID);
+    if (!icon)
         return std::nullopt;
-    TrayIconState state;
-    state.icon = it->second.data.hIcon;
-    state.tip = it->second.data.tip;
-    if (const QSystemTrayIcon* icon = it->second.icon.get()) {
+    return TrayIconState{icon->tip, icon->hIcon};
+}
+
+std::optional<QtTrayIcon> QtTrayIconOf(Handle hWnd, std::uint32_t uID)
+{
+    const qt::TrayIcon* peer = qt::iconOf(hWnd, uID);
+    if (!peer)
+        return std::nullopt;
+    QtTrayIcon state;
+    if (const QSystemTrayIcon* icon = peer->icon()) {
         state.made = true;
         state.tip = icon->toolTip().toStdString();
         state.hasImage = !icon->icon().isNull();
@@ -259,18 +230,15 @@ std::optional<TrayIconState> TrayIconOf(HWND hWnd, std::uint32_t uID)
     return state;
 }
 
-bool ReportTrayActivity(HWND hWnd, std::uint32_t uID, TrayReport report)
+bool ReportTrayActivity(Handle hWnd, std::uint32_t uID, TrayReport report)
 {
-    auto it = backend::entries().find({hWnd, uID});
-    if (it == backend::entries().end() || !it->second.icon)
-        return false;
+    qt::TrayIcon* peer = qt::iconOf(hWnd, uID);
     static constexpr QSystemTrayIcon::ActivationReason reasons[] = {
         QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context,
         QSystemTrayIcon::MiddleClick};
-    emit it->second.icon->activated(reasons[static_cast<int>(report)]);
-    return true;
+    return peer && peer->report(reasons[static_cast<int>(report)]);
 }
 
-void AssumeStatusNotifierHost(std::optional<bool> sni) { backend::assumedStatusNotifier() = sni; }
+void AssumeStatusNotifierHost(std::optional<bool> sni) { qt::assumedStatusNotifier() = sni; }
 
 } // namespace platform::testing

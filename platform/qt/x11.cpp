@@ -1,7 +1,7 @@
 // The few things Qt does not say about X11: no taskbar button, and whether
 // a window manager runs.
-#include "formwindow.h"
 #include "qtbackend.h"
+#include "window.h"
 
 #include <QGuiApplication>
 

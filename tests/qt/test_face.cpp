@@ -1,70 +1,17 @@
-// Start-up: the Load event's steps in order, and the face it shows.
+// The clock window on Qt: its face as drawn, its labels in the faces the
+// program carries, and its timer as the real event loop runs it.
 #include "fixture.h"
 
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
+#include "platform/qt/testing.h"
 
 #include <chrono>
 #include <thread>
 
-using platform::CallLog;
+using namespace platform;
 
 namespace {
-
-std::vector<std::string> Names()
-{
-    std::vector<std::string> names;
-    for (const auto& c : CallLog::calls())
-        if (c.name != "GetPixel" && c.name != "CreateRectRgn" && c.name != "CombineRgn" && c.name != "DeleteObject")
-            names.push_back(c.name);
-    return names;
-}
-
-TEST_F(RunTimeTest, LoadCutsRaisesAddsTheTrayIconAndPlacesTheHandsInThatOrder)
-{
-    At(3, 0, 0);
-    CallLog::start();
-    MainForm& form = *frmMain;
-
-    EXPECT_EQ(form.ScaleMode, platform::ScalePixels);
-    EXPECT_EQ(form.AutoRedraw, platform::True);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"SetWindowRgn", "SetWindowPos", "Shell_NotifyIconA"}));
-
-    // The outline is read from the face before anything else is asked of
-    // the window, and handed over unchanged.
-    const auto& calls = CallLog::calls();
-    ASSERT_EQ(calls.front().name, "GetPixel");
-    EXPECT_EQ(calls.front().args, (std::vector<std::int64_t>{form.hDC(), 0, 0}));
-    const auto rgn = CallLog::named("SetWindowRgn").at(0);
-    EXPECT_EQ(rgn.args[0], form.hWnd());
-    EXPECT_NE(rgn.args[1], 0);
-    EXPECT_EQ(rgn.args[2], platform::True);
-
-    const auto pos = CallLog::named("SetWindowPos").at(0);
-    EXPECT_EQ(pos.args, (std::vector<std::int64_t>{form.hWnd(), -1, 0, 0, 0, 0, 3}));
-    EXPECT_TRUE(platform::testing::IsTopMost(form));
-
-    EXPECT_EQ(form.DialCenter, 70);
-    EXPECT_EQ(form.SecondHandLength, 40);
-    EXPECT_EQ(form.MinuteHandLength, 40);
-    EXPECT_EQ(form.HourHandLength, 25);
-    EXPECT_FLOAT_EQ(form.lnHour(0).X2, 95);   // placed before the window is first shown
-    EXPECT_EQ(form.Visible(), platform::False);
-    EXPECT_FALSE(frmMenu.IsLoaded());         // the menu waits for its first reference
-}
-
-TEST_F(RunTimeTest, TheTickPlacesTheHandsAndReappliesTheBand)
-{
-    At(3, 0, 0);
-    MainForm& form = *frmMain;
-    At(3, 0, 1);
-    CallLog::start();
-    form.Timer1.OnTimer();
-    EXPECT_NEAR(form.lnSecond.X2, 70 + 40 * std::cos((6 - 90) * 3.14 / 180), 1e-4);
-    ASSERT_EQ(CallLog::calls().size(), 1u);
-    EXPECT_EQ(CallLog::calls()[0].args, (std::vector<std::int64_t>{form.hWnd(), -1, 0, 0, 0, 0, 3}));
-    EXPECT_TRUE(frmMenu.IsLoaded());
-}
 
 TEST_F(RunTimeTest, TheTimerTicksOnceASecondAfterLoad)
 {
@@ -105,21 +52,6 @@ TEST_F(RunTimeTest, AfterStandingStillTheTimerCatchesUpOnceAndKeepsToTheSeconds)
     }
 }
 
-TEST_F(RunTimeTest, UnloadRemovesTheTrayIconAndEndsTheProgram)
-{
-    MainForm& form = *frmMain;
-    const auto hWnd = form.hWnd();
-    EXPECT_EQ(platform::testing::TrayIcons(), 1u);
-    CallLog::start();
-    platform::Unload(form);
-    EXPECT_TRUE(platform::Ended());
-    const auto notify = CallLog::named("Shell_NotifyIconA");
-    ASSERT_EQ(notify.size(), 1u);
-    EXPECT_EQ(notify[0].args[0], 2);   // delete
-    EXPECT_EQ(notify[0].data[4], hWnd & 0xFF);
-    EXPECT_EQ(platform::testing::TrayIcons(), 0u);
-}
-
 // Render the window at a fixed time and look at what must and must not
 // be covered.
 TEST_F(RunTimeTest, TheFaceShowsHubHandsAndLabels)
@@ -156,23 +88,6 @@ TEST_F(RunTimeTest, TheFaceShowsHubHandsAndLabels)
     EXPECT_GT(dark, 20);
 }
 
-TEST_F(RunTimeTest, AHiddenSecondHandIsNotDrawn)
-{
-    At(3, 0, 15);   // the second hand points right, along the hour hand's far end
-    MainForm& form = *frmMain;
-    auto redAt = [&] {
-        const auto px = platform::testing::Render(form);
-        return Red(px.at(105, 70)) > 200 && Green(px.at(105, 70)) < 80;
-    };
-    EXPECT_TRUE(redAt());
-    form.lnSecond.Visible = platform::False;
-    EXPECT_FALSE(redAt());
-}
-
-} // namespace
-
-namespace {
-
 // The labels take the size of their text in the fonts the clock carries;
 // those stand in for the designed faces and must fit the places designed
 // for them.
@@ -185,6 +100,16 @@ TEST_F(RunTimeTest, TheLabelsFitTheirPlacesOnTheDial)
         EXPECT_NEAR(f.label.Width, f.width, 3);
         EXPECT_NEAR(f.label.Height, f.height, 2);
     }
+}
+
+TEST_F(RunTimeTest, NothingRunsAfterEnd)
+{
+    MainForm& form = *frmMain;
+    End();
+    CallLog::start();
+    SendMessageA(form.hWnd(), WM_MOUSEMOVE, 0, WM_RBUTTONDOWN);
+    platform::testing::ProcessEvents(1100);
+    EXPECT_TRUE(CallLog::named("SetWindowPos").empty()) << "no tick after End";
 }
 
 } // namespace

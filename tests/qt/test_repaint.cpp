@@ -5,6 +5,7 @@
 
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
+#include "platform/qt/testing.h"
 
 using namespace platform;
 namespace seams = platform::testing;

@@ -1,0 +1,170 @@
+#include "events.h"
+
+#include "backend.h"
+#include "scene.h"
+#include "timing.h"
+#include "winapi.h"
+
+#include <chrono>
+
+namespace platform::events {
+
+namespace {
+
+Label* labelAt(Form& form, Single x, Single y)
+{
+    for (Control* c : form.controls()) {
+        if (c->kind() != Control::Kind::Label)
+            continue;
+        auto* label = static_cast<Label*>(c);
+        if (label->Visible != False && x >= label->Left && x < label->Left + label->Width && y >= label->Top &&
+            y < label->Top + label->Height)
+            return label;
+    }
+    return nullptr;
+}
+
+Single toUnits(const Form& form, int pixels)
+{
+    return static_cast<Single>(pixels / form.pixelsPerUnit());
+}
+
+std::int64_t wallClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void MouseDown(Form& form, Integer button, Integer shift, int x, int y)
+{
+    if (Ended())
+        return;
+    const Single ux = toUnits(form, x), uy = toUnits(form, y);
+    if (Label* label = labelAt(form, ux, uy)) {
+        // A label reports the press in its own coordinates.
+        if (label->MouseDown)
+            label->MouseDown(button, shift, ux - label->Left, uy - label->Top);
+        return;
+    }
+    form.Form_MouseDown(button, shift, ux, uy);
+}
+
+void MouseMove(Form& form, Integer buttons, Integer shift, int x, int y)
+{
+    std::uint32_t keys = 0;
+    if (buttons & LeftButton) keys |= MK_LBUTTON;
+    if (buttons & RightButton) keys |= MK_RBUTTON;
+    if (buttons & MiddleButton) keys |= MK_MBUTTON;
+    if (shift & 1) keys |= MK_SHIFT;
+    if (shift & 2) keys |= MK_CONTROL;
+    const auto lParam = static_cast<std::int32_t>((static_cast<std::uint32_t>(y) & 0xFFFF) << 16 |
+                                                  (static_cast<std::uint32_t>(x) & 0xFFFF));
+    WindowProc(form.hWnd(), WM_MOUSEMOVE, keys, lParam);
+}
+
+std::int32_t WindowProc(Handle hWnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam)
+{
+    Form* form = FormOf(hWnd);
+    if (Ended() || !form)
+        return 0;
+    if (msg == WM_MOUSEMOVE) {
+        Integer button = 0, shift = 0;
+        if (wParam & MK_LBUTTON) button |= LeftButton;
+        if (wParam & MK_RBUTTON) button |= RightButton;
+        if (wParam & MK_MBUTTON) button |= MiddleButton;
+        if (wParam & MK_SHIFT) shift |= 1;
+        if (wParam & MK_CONTROL) shift |= 2;
+        const auto x = static_cast<std::int16_t>(lParam & 0xFFFF);
+        const auto y = static_cast<std::int16_t>(lParam >> 16 & 0xFFFF);
+        form->Form_MouseMove(button, shift, toUnits(*form, x), toUnits(*form, y));
+    } else if (msg == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {
+        if (backend::Window* w = form->window())
+            w->moveWithMouse();
+    }
+    return 0;
+}
+
+void Click(Menu& item)
+{
+    if (!Ended() && item.Click)
+        item.Click();
+}
+
+void Click(CommandButton& button)
+{
+    if (!Ended() && button.Click)
+        button.Click();
+}
+
+void Close(Form& form)
+{
+    Unload(form);
+}
+
+void TimerChanged(Timer& timer)
+{
+    if (timer.Enabled == False || timer.Interval <= 0 || !timer.form().loaded()) {
+        backend::stopTimer(timer);
+        timer.armedRepeating = false;
+        return;
+    }
+    if (timer.AlignToWallClock) {
+        timer.lastTick.reset();
+        backend::startTimer(timer, static_cast<int>(timing::FirstDelay(wallClockMs(), timer.Interval)), false);
+        timer.armedRepeating = false;
+    } else {
+        backend::startTimer(timer, timer.Interval, true);
+        timer.armedRepeating = true;
+    }
+}
+
+void TimerFired(Timer& timer)
+{
+    // A tick that waits in an event loop of its own is not run again meanwhile.
+    if (Ended() || timer.ticking || !timer.form().loaded())
+        return;
+    if (!timer.AlignToWallClock) {
+        Tick(timer);
+        return;
+    }
+    const std::int64_t now = wallClockMs();
+    const timing::Wake wake = timing::OnWake(now, timer.Interval, timer.lastTick);
+    if (wake.tick) {
+        timer.lastTick = now;
+        Tick(timer);
+        if (Ended() || !timer.form().loaded() || timer.Enabled == False)
+            return;   // the tick stopped it, or ended the program
+    }
+    // A timer already firing at every interval, at its phase, runs on.
+    if (wake.repeat && timer.armedRepeating)
+        return;
+    backend::startTimer(timer, static_cast<int>(wake.delay), wake.repeat);
+    timer.armedRepeating = wake.repeat;
+}
+
+void Tick(Timer& timer)
+{
+    if (Ended() || !timer.OnTimer)
+        return;
+    Form& form = timer.form();
+    // What the tick changes is painted in one go as soon as it returns,
+    // rather than by an update posted for later.
+    timer.ticking = true;
+    const bool painted = form.loaded();
+    if (painted)
+        form.scene().beginTick();
+    timer.OnTimer();
+    timer.ticking = false;
+    if (painted && form.loaded() && !Ended())
+        form.scene().endTick();
+}
+
+void AboutToWait()
+{
+    for (Form* form : LoadedForms())
+        form->scene().flush();
+}
+
+} // namespace platform::events

@@ -1,0 +1,24 @@
+#include "faces.h"
+
+#include <algorithm>
+
+namespace platform {
+
+BuiltInFace BuiltInFaceFor(const Font& font)
+{
+    const int weight = std::clamp(font.Bold ? 700 : int(font.Weight), 100, 900);
+    if (font.Name == "Haettenschweiler")   // heavy and narrower still: the condensed look, in its designed width
+        return {"LiberationSansNarrow-Bold.ttf", "Liberation Sans Narrow", "Bold", 700, 62};
+    if (font.Name == "Comic Sans MS")
+        return {"ComicNeue-Regular.otf", "Comic Neue", "Regular", weight, 100};
+    if (weight >= 600)
+        return {"tahomabd.ttf", "Tahoma", "Bold", weight, 100};
+    return {"tahoma.ttf", "Tahoma", "Regular", weight, 100};
+}
+
+int PixelSizeOf(const Font& font)
+{
+    return static_cast<int>(font.Size * 96.0 / 72.0 + 0.5);
+}
+
+} // namespace platform

@@ -1,0 +1,298 @@
+// The null backend: no window system at all, only the state a window
+// system would hold, so the portable run time can be tested anywhere. Its
+// windows show nothing, its menus are dismissed, its text has a width of
+// half its size a character, and its timers fire while tests process events.
+#include "../backend.h"
+#include "../events.h"
+#include "../shell.h"
+#include "../faces.h"
+#include "../menus.h"
+#include "../testing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <map>
+
+namespace platform::backend {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::deque<std::function<void()>>& tasks()
+{
+    static std::deque<std::function<void()>> queue;
+    return queue;
+}
+
+bool quitting = false;
+
+class NullWindow;
+std::vector<NullWindow*>& windows()
+{
+    static std::vector<NullWindow*> all;
+    return all;
+}
+NullWindow* active = nullptr;
+
+class NullWindow : public Window {
+public:
+    explicit NullWindow(Form& form) : form_(form) { windows().push_back(this); }
+    ~NullWindow() override
+    {
+        std::erase(windows(), this);
+        if (active == this)
+            active = nullptr;
+    }
+
+    void show(const Placement&) override { visible_ = true, active = this; }
+    void bringForward() override { state_ = WindowNormal, active = this; }
+    bool visible() const override { return visible_; }
+    void setWindowState(Integer state) override { state_ = state; }
+    void setCaption(const std::string&) override {}
+    void setPointer(Handle) override {}
+    void setTopMost(bool) override {}
+    void setShape(const Region*) override {}
+    bool activate() override { return (active = this) != nullptr; }
+    void moveWithMouse() override {}
+    Menu* popupMenu(const std::vector<MenuEntry>&) override { return nullptr; }
+    void invalidate(const Region&) override {}
+    void paintNow(const Region&) override {}
+    void addButton(CommandButton& button, const Rect&, const Font&) override { buttons_.push_back(&button); }
+    void focusButton(CommandButton& button) override { focused_ = &button; }
+    void hide() { visible_ = false; }
+    void close() override
+    {
+        visible_ = false;
+        closed_ = true;
+        post([this] { delete this; });
+    }
+
+    Form& form() const { return form_; }
+    bool closed() const { return closed_; }
+    CommandButton* focused() const { return focused_; }
+    const std::vector<CommandButton*>& buttons() const { return buttons_; }
+    void focus(CommandButton* b) { focused_ = b; }
+
+private:
+    Form& form_;
+    bool visible_ = false, closed_ = false;
+    Integer state_ = WindowNormal;
+    std::vector<CommandButton*> buttons_;
+    CommandButton* focused_ = nullptr;
+};
+
+struct Armed {
+    Clock::time_point due;
+    int delay;
+    bool repeat;
+};
+std::map<Timer*, Armed>& timers()
+{
+    static std::map<Timer*, Armed> armed;
+    return armed;
+}
+
+class NullIcon : public shell::IconPeer {
+public:
+    void update(const NotifyIcon&) override {}
+};
+
+shell::NotificationArea& notificationArea()
+{
+    static shell::NotificationArea area([](const NotifyIcon&) { return std::make_unique<NullIcon>(); });
+    return area;
+}
+
+void runDueTimers()
+{
+    const auto now = Clock::now();
+    std::vector<Timer*> due;
+    for (auto& [timer, armed] : timers())
+        if (armed.due <= now)
+            due.push_back(timer);
+    for (Timer* timer : due) {
+        auto it = timers().find(timer);
+        if (it == timers().end())
+            continue;
+        if (it->second.repeat)
+            it->second.due += std::chrono::milliseconds(it->second.delay);
+        else
+            timers().erase(it);
+        events::TimerFired(*timer);
+    }
+}
+
+void runTasks()
+{
+    while (!tasks().empty()) {
+        auto task = std::move(tasks().front());
+        tasks().pop_front();
+        task();
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle&)
+{
+    return std::make_unique<NullWindow>(form);
+}
+
+std::optional<std::string> open(int, char**, std::function<void()>)
+{
+    quitting = false;
+    return std::nullopt;
+}
+
+int loop()
+{
+    while (!quitting) {
+        runTasks();
+        runDueTimers();
+        if (tasks().empty() && timers().empty())
+            break;   // nothing could ever happen
+    }
+    return 0;
+}
+
+void quit()
+{
+    quitting = true;
+    for (NullWindow* w : windows())
+        w->hide();
+}
+
+void post(std::function<void()> task)
+{
+    tasks().push_back(std::move(task));
+}
+
+void finish()
+{
+    runTasks();
+    notificationArea().clear();
+}
+
+bool releaseCapture()
+{
+    return true;
+}
+
+void startTimer(Timer& timer, int delayMs, bool repeat)
+{
+    timers()[&timer] = {Clock::now() + std::chrono::milliseconds(delayMs), delayMs, repeat};
+}
+
+void stopTimer(Timer& timer)
+{
+    timers().erase(&timer);
+}
+
+TextSize measureText(const Font& font, const std::string& text)
+{
+    const int size = PixelSizeOf(font);
+    const auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    return {static_cast<int>(characters) * size / 2, size + 2};
+}
+
+Coverage textCoverage(const Font&, const std::string&, double, double, double, double)
+{
+    return {};
+}
+
+bool notifyIcon(std::uint32_t message, const NotifyIcon& data)
+{
+    return notificationArea().notify(message, data);
+}
+
+void removeIconsOf(Handle hWnd)
+{
+    notificationArea().removeIconsOf(hWnd);
+}
+
+std::size_t trayIcons()
+{
+    return notificationArea().size();
+}
+
+} // namespace platform::backend
+
+namespace platform::testing {
+
+using backend::NullWindow;
+
+namespace {
+NullWindow* windowOf(Form& form) { return static_cast<NullWindow*>(form.window()); }
+}
+
+void StartRunTime(int, char**) {}
+
+void ProcessEvents(int milliseconds)
+{
+    const auto until = backend::Clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        backend::runTasks();
+        backend::runDueTimers();
+    } while (backend::Clock::now() < until);
+}
+
+std::optional<TrayIconState> TrayIconOf(Handle hWnd, std::uint32_t uID)
+{
+    const backend::NotifyIcon* icon = backend::notificationArea().find(hWnd, uID);
+    if (!icon)
+        return std::nullopt;
+    return TrayIconState{icon->tip, icon->hIcon};
+}
+
+Form* ActiveForm()
+{
+    return backend::active && !backend::active->closed() ? &backend::active->form() : nullptr;
+}
+
+void PressKey(Form& form, Key key)
+{
+    NullWindow* w = windowOf(form);
+    if (!w)
+        return;
+    CommandButton* pressed = nullptr;
+    if (key == Key::Enter)
+        pressed = ButtonForKey(form, platform::Key::Enter);
+    else if (key == Key::Escape)
+        pressed = ButtonForKey(form, platform::Key::Escape);
+    else if (key == Key::Space)
+        pressed = w->focused();
+    else if (!w->buttons().empty()) {
+        auto it = std::find(w->buttons().begin(), w->buttons().end(), w->focused());
+        w->focus(it == w->buttons().end() || it + 1 == w->buttons().end() ? w->buttons().front() : *(it + 1));
+    }
+    if (pressed)
+        events::Click(*pressed);
+}
+
+void ClickButton(Form& form, CommandButton& button)
+{
+    if (windowOf(form))
+        events::Click(button);
+}
+
+void CloseBox(Form& form)
+{
+    if (windowOf(form))
+        events::Close(form);
+}
+
+CommandButton* FocusedButton(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->focused() : nullptr;
+}
+
+std::size_t ShownWindows()
+{
+    return static_cast<std::size_t>(std::count_if(backend::windows().begin(), backend::windows().end(),
+                                                  [](const NullWindow* w) { return w->visible(); }));
+}
+
+} // namespace platform::testing

@@ -1,0 +1,144 @@
+// The pictures built into the program, as pixels decoded when it was built.
+#include "assets.h"
+#include "handles.h"
+#include "picture.h"
+#include "testing.h"
+
+#include <map>
+
+namespace platform {
+
+namespace {
+
+struct Held {
+    std::string name;
+    std::vector<ConstPixelView> images;
+    std::vector<Pixel> own;            // for pictures made by tests
+};
+
+HandleTable<Held>& pictures()
+{
+    static HandleTable<Held> table(0x00020010);
+    return table;
+}
+
+std::map<std::string, Picture, std::less<>>& byName()
+{
+    static std::map<std::string, Picture, std::less<>> names;
+    return names;
+}
+
+// "MVPX", the number of images, then for each its width and height and its
+// pixels, all in 32-bit words.
+std::vector<ConstPixelView> decoded(std::string_view name)
+{
+    const std::span<const std::uint32_t> words = FindPixels(name);
+    constexpr std::uint32_t Magic = 'M' | 'V' << 8 | 'P' << 16 | std::uint32_t('X') << 24;
+    if (words.size() < 2 || words[0] != Magic)
+        return {};
+    std::vector<ConstPixelView> images;
+    std::size_t at = 2;
+    for (std::uint32_t i = 0; i < words[1]; ++i) {
+        if (at + 2 > words.size())
+            return {};
+        const std::uint32_t width = words[at], height = words[at + 1];
+        at += 2;
+        const std::size_t size = std::size_t(width) * height;
+        if (width == 0 || height == 0 || width > 4096 || height > 4096 || at + size > words.size())
+            return {};
+        images.emplace_back(words.data() + at, int(width), int(height), std::ptrdiff_t(width));
+        at += size;
+    }
+    return images;
+}
+
+Picture hold(std::string_view name, Held held, PictureType type)
+{
+    Picture picture{type, 0, held.images.front().width, held.images.front().height};
+    held.name = std::string(name);
+    picture.Handle = pictures().add(std::move(held));
+    byName()[std::string(name)] = picture;
+    return picture;
+}
+
+// The variant of a bitmap for a density is stored beside it as name@2x.png.
+std::string variantName(const std::string& name, int ratio)
+{
+    return name.substr(0, name.rfind('.')) + "@" + std::to_string(ratio) + "x.png";
+}
+
+} // namespace
+
+Picture LoadResPicture(std::string_view name)
+{
+    if (name.empty())
+        return {};
+    if (auto it = byName().find(name); it != byName().end())
+        return it->second;
+    Held held;
+    held.images = decoded(name);
+    if (held.images.empty())
+        return {};
+    return hold(name, std::move(held), name.ends_with(".ico") ? PictureType::Icon : PictureType::Bitmap);
+}
+
+std::vector<ConstPixelView> PictureImages(Handle picture)
+{
+    const Held* held = pictures().find(picture);
+    return held ? held->images : std::vector<ConstPixelView>{};
+}
+
+ScaledPicture PictureForScale(const Picture& picture, double scale)
+{
+    const Held* held = pictures().find(picture.Handle);
+    if (!held)
+        return {};
+    const int ratio = scale > 2.0 ? 3 : scale > 1.0 ? 2 : 1;
+    if (ratio > 1 && picture.Type == PictureType::Bitmap) {
+        const Picture variant = LoadResPicture(variantName(held->name, ratio));
+        if (const Held* v = pictures().find(variant.Handle))
+            return {v->images.front(), ratio};
+    }
+    return {held->images.front(), 1};
+}
+
+namespace testing {
+
+std::size_t LivePictures() { return pictures().size(); }
+
+void AddPicture(const std::string& name, const Pixels& pixels)
+{
+    Held held;
+    held.own.resize(pixels.argb.size());
+    // Given straight; held premultiplied.
+    for (std::size_t i = 0; i < pixels.argb.size(); ++i) {
+        const std::uint32_t p = pixels.argb[i], a = p >> 24;
+        auto channel = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
+        held.own[i] = a << 24 | channel(16) | channel(8) | channel(0);
+    }
+    held.images.emplace_back(held.own.data(), pixels.width, pixels.height, std::ptrdiff_t(pixels.width));
+    if (pixels.argb.empty())
+        held.images.back() = ConstPixelView(nullptr, pixels.width, pixels.height, 0);
+    hold(name, std::move(held), PictureType::Bitmap);
+}
+
+Pixels PicturePixels(const Picture& picture)
+{
+    Pixels out;
+    const std::vector<ConstPixelView> images = PictureImages(picture.Handle);
+    if (images.empty())
+        return out;
+    const ConstPixelView& image = images.front();
+    out.width = image.width, out.height = image.height;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.at(x, y), a = p >> 24;
+            auto channel = [&](int shift) { return a ? ((p >> shift & 0xFF) * 255 + a / 2) / a << shift : 0; };
+            out.argb.push_back(a << 24 | channel(16) | channel(8) | channel(0));
+        }
+    return out;
+}
+
+} // namespace testing
+
+} // namespace platform

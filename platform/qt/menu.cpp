@@ -1,0 +1,49 @@
+// The form's popup menu as a Qt menu, opened at the pointer.
+#include "../menus.h"
+#include "window.h"
+
+#include <QCursor>
+#include <QMenu>
+
+#include <map>
+
+namespace platform::qt {
+
+namespace {
+
+void build(QMenu& into, const std::vector<MenuEntry>& entries, std::map<QAction*, Menu*>& items)
+{
+    for (const MenuEntry& entry : entries) {
+        if (entry.separator) {
+            into.addSeparator();
+        } else if (!entry.children.empty()) {
+            QMenu* sub = into.addMenu(QString::fromStdString(entry.caption));
+            sub->setEnabled(entry.enabled);
+            build(*sub, entry.children, items);
+        } else {
+            QAction* action = into.addAction(QString::fromStdString(entry.caption));
+            action->setEnabled(entry.enabled);
+            if (entry.checked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
+            items[action] = entry.item;
+        }
+    }
+}
+
+} // namespace
+
+Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries)
+{
+    if (closed_)
+        return nullptr;
+    std::map<QAction*, Menu*> items;
+    QMenu menu(this);
+    build(menu, entries, items);
+    QAction* chosen = menu.exec(QCursor::pos());
+    auto it = items.find(chosen);
+    return it == items.end() ? nullptr : it->second;
+}
+
+} // namespace platform::qt

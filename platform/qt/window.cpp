@@ -1,0 +1,401 @@
+#include "window.h"
+
+#include "../events.h"
+#include "../scene.h"
+#include "qtbackend.h"
+
+#include <QBackingStore>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QWindow>
+
+#include <cmath>
+
+namespace platform::qt {
+
+namespace {
+
+Qt::WindowFlags flagsFor(const backend::WindowStyle& style)
+{
+    using Border = backend::WindowStyle::Border;
+    switch (style.border) {
+    case Border::None:
+        return Qt::Window | Qt::FramelessWindowHint;
+    case Border::FixedDialog: {
+        Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint;
+        if (style.minButton) f |= Qt::WindowMinimizeButtonHint;
+        if (style.maxButton) f |= Qt::WindowMaximizeButtonHint;
+        return f;
+    }
+    case Border::Sizable:
+        break;
+    }
+    return Qt::Window;
+}
+
+Integer buttonCode(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return LeftButton;
+    case Qt::RightButton: return RightButton;
+    case Qt::MiddleButton: return MiddleButton;
+    default: return static_cast<Integer>(b & 0x7FFF);
+    }
+}
+
+Integer buttonsCode(Qt::MouseButtons b)
+{
+    Integer code = 0;
+    if (b & Qt::LeftButton) code |= LeftButton;
+    if (b & Qt::RightButton) code |= RightButton;
+    if (b & Qt::MiddleButton) code |= MiddleButton;
+    return code;
+}
+
+Integer shiftCode(Qt::KeyboardModifiers m)
+{
+    Integer code = 0;
+    if (m & Qt::ShiftModifier) code |= 1;
+    if (m & Qt::ControlModifier) code |= 2;
+    if (m & Qt::AltModifier) code |= 4;
+    return code;
+}
+
+bool blendable(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+PixelView viewOf(QImage& image)
+{
+    return {reinterpret_cast<Pixel*>(image.bits()), image.width(), image.height(), image.bytesPerLine() / 4};
+}
+
+// The pixels a painter draws into, where the run time can draw them itself:
+// a 32-bit image, the window scaled evenly and shifted by whole pixels.
+std::optional<Surface> surfaceOf(QPainter& p)
+{
+    QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    const QTransform t = p.deviceTransform();
+    if (!blendable(*image) || t.type() > QTransform::TxScale || t.m11() != t.m22() || t.dx() != std::round(t.dx()) ||
+        t.dy() != std::round(t.dy()))
+        return std::nullopt;
+    return Surface{viewOf(*image), {-static_cast<int>(t.dx()), -static_cast<int>(t.dy())}, t.m11()};
+}
+
+} // namespace
+
+FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
+    : QWidget(nullptr, flagsFor(style)), form_(form), hWnd_(hWnd), showInTaskbar_(style.showInTaskbar)
+{
+    setFixedSize(style.clientWidth, style.clientHeight);
+    setWindowTitle(QString::fromStdString(style.caption));
+    if (style.icon)
+        setWindowIcon(iconFor(style.icon));
+    // The scene paints every pixel, and the mouse moves without a button
+    // pressed are events of the form too.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, toQColor(form.BackColor));
+    pal.setColor(QPalette::Button, toQColor(form.BackColor));
+    setPalette(pal);
+}
+
+FormWindow::~FormWindow()
+{
+    // The style keeps what it drew for a window's buttons in Qt's pixmap
+    // cache, under the window's palette, and every window has a palette
+    // of its own, never seen again once it is gone: without this, each
+    // About dialog opened left its OK button's pictures behind, up to the
+    // cache's 10 MB.
+    QPixmapCache::clear();
+}
+
+// ---- window operations ----------------------------------------------------
+
+void FormWindow::show(const backend::Placement& placement)
+{
+    if (closed_)
+        return;
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        winId();
+        if (!showInTaskbar_)
+            markSkipTaskbar();
+        applyShape();
+    }
+    // Geometry set on the native window keeps the client area where it is
+    // asked to be, whatever frame the window manager adds.
+    if (!placement.bySystem)
+        setGeometry(QRect(QPoint(placement.clientLeft, placement.clientTop), size()));
+    QWidget::show();
+}
+
+void FormWindow::bringForward()
+{
+    if (closed_)
+        return;
+    if (QWidget::windowState() & Qt::WindowMinimized)
+        QWidget::setWindowState(QWidget::windowState() & ~Qt::WindowMinimized);
+    QWidget::raise();
+    activateWindow();
+}
+
+bool FormWindow::visible() const
+{
+    return !closed_ && QWidget::isVisible();
+}
+
+void FormWindow::setWindowState(Integer state)
+{
+    Qt::WindowStates s = QWidget::windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (state == WindowMinimized)
+        s |= Qt::WindowMinimized;
+    else if (state == WindowMaximized)
+        s |= Qt::WindowMaximized;
+    QWidget::setWindowState(s);
+}
+
+void FormWindow::setCaption(const std::string& caption)
+{
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void FormWindow::setPointer(Handle icon)
+{
+    if (!icon) {
+        unsetCursor();   // the ordinary arrow
+        return;
+    }
+    const QPixmap pixmap = iconFor(icon).pixmap(QSize(32, 32));
+    setCursor(QCursor(pixmap, pixmap.width() / 2, pixmap.height() / 2));
+}
+
+void FormWindow::setTopMost(bool on)
+{
+    if (closed_)
+        return;
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        return;
+    }
+    // On the native window, so the X window stays mapped and keeps its id.
+    windowHandle()->setFlag(Qt::WindowStaysOnTopHint, on);
+    if (on && !windowManagerRunning())
+        QWidget::raise();   // with nobody to honour the hint, stack it ourselves
+}
+
+void FormWindow::setShape(const Region* shape)
+{
+    if (closed_)
+        return;
+    shape_.reset();
+    if (shape)
+        shape_ = toQRegion(*shape);
+    applyShape();
+    update();
+}
+
+void FormWindow::applyShape()
+{
+    if (!testAttribute(Qt::WA_WState_Created))
+        return;   // applied when the window is first shown
+    windowHandle()->setMask(shape_.value_or(QRegion()));
+}
+
+bool FormWindow::activate()
+{
+    if (closed_)
+        return false;
+    QWidget::raise();
+    activateWindow();
+    return true;
+}
+
+void FormWindow::close()
+{
+    closed_ = true;
+    hide();
+    deleteLater();
+}
+
+// ---- buttons ----------------------------------------------------------------
+
+void FormWindow::addButton(CommandButton& button, const Rect& place, const Font& font)
+{
+    if (buttons_.empty())
+        setFont(fontFor(font));   // Qt draws the buttons' captions
+    auto* widget = new QPushButton(QString::fromStdString(button.Caption), this);
+    widget->setGeometry(place.left, place.top, place.width(), place.height());
+    widget->setAutoDefault(false);
+    widget->setDefault(button.Default);
+    CommandButton* target = &button;
+    connect(widget, &QPushButton::clicked, this, [this, target] {
+        if (!closed_)
+            events::Click(*target);
+    });
+    // Buttons come in their tab order.
+    if (!buttons_.empty() && buttons_.back().second)
+        setTabOrder(buttons_.back().second, widget);
+    buttons_.emplace_back(&button, widget);
+}
+
+void FormWindow::focusButton(CommandButton& button)
+{
+    if (QPushButton* widget = buttonOf(button))
+        widget->setFocus();
+}
+
+QPushButton* FormWindow::buttonOf(const CommandButton& button) const
+{
+    for (const auto& [control, widget] : buttons_)
+        if (control == &button)
+            return widget;
+    return nullptr;
+}
+
+// ---- painting ---------------------------------------------------------------
+
+void FormWindow::invalidate(const Region& area)
+{
+    if (!closed_)
+        update(toQRegion(area));
+}
+
+void FormWindow::paintNow(const Region& area)
+{
+    if (closed_)
+        return;
+    if (!paintIntoBackingStore(area))
+        repaint(toQRegion(area));
+}
+
+// A tick paints into the window's backing store and flushes that part
+// itself: the way a widget repaints at once (the repaint manager, a paint
+// event, a painter made ready for the widget) costs more than what a tick
+// draws. Anything unusual goes that way still.
+bool FormWindow::paintIntoBackingStore(const Region& area)
+{
+    QBackingStore* store = backingStore();
+    if (!store || !QWidget::isVisible() || !windowHandle() || !windowHandle()->isExposed() || !updatesEnabled() ||
+        store->size() != size())
+        return false;
+    const QRegion region = toQRegion(area);
+    store->beginPaint(region);
+    QPaintDevice* device = store->paintDevice();
+    auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    if (!image || !blendable(*image)) {
+        store->endPaint();
+        return false;
+    }
+    const double scale = devicePixelRatioF();
+    form_.scene().paint({viewOf(*image), {0, 0}, scale}, area.scaledOut(scale), true);
+    store->endPaint();
+    store->flush(region, windowHandle());
+    return true;
+}
+
+void FormWindow::paintEvent(QPaintEvent* event)
+{
+    if (closed_)
+        return;
+    QPainter p(this);
+    const Region area = fromQRegion(event->region());
+    if (const std::optional<Surface> surface = surfaceOf(p)) {
+        form_.scene().paint(*surface, area.scaledOut(surface->scale));
+        return;
+    }
+    // Elsewhere (a picture of the widget, say) it is drawn into an image
+    // of its own first.
+    const double scale = devicePixelRatioF();
+    QImage image(QSize(int(std::ceil(width() * scale)), int(std::ceil(height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    form_.scene().paint({viewOf(image), {0, 0}, scale}, area.scaledOut(scale));
+    image.setDevicePixelRatio(scale);
+    p.drawImage(0, 0, image);
+}
+
+// ---- input ------------------------------------------------------------------
+
+void FormWindow::mousePressEvent(QMouseEvent* e)
+{
+    if (closed_)
+        return;
+    pressOffset_ = e->position().toPoint();
+    const QPointF at = e->position();
+    events::MouseDown(form_, buttonCode(e->button()), shiftCode(e->modifiers()), static_cast<int>(std::floor(at.x())),
+                      static_cast<int>(std::floor(at.y())));
+}
+
+void FormWindow::mouseMoveEvent(QMouseEvent* e)
+{
+    if (closed_)
+        return;
+    const QPointF at = e->position();
+    events::MouseMove(form_, buttonsCode(e->buttons()), shiftCode(e->modifiers()), static_cast<int>(std::floor(at.x())),
+                      static_cast<int>(std::floor(at.y())));
+}
+
+void FormWindow::closeEvent(QCloseEvent* e)
+{
+    e->ignore();   // the form decides, through its Unload event
+    if (!closed_)
+        events::Close(form_);
+}
+
+void FormWindow::changeEvent(QEvent* e)
+{
+    // The window manager may minimise or restore the window; the form's
+    // WindowState follows, so setting it back is never a no-op.
+    if (e->type() == QEvent::WindowStateChange && !closed_) {
+        const Qt::WindowStates s = QWidget::windowState();
+        form_.WindowState.store(s & Qt::WindowMinimized   ? WindowMinimized
+                                : s & Qt::WindowMaximized ? WindowMaximized
+                                                          : WindowNormal);
+    }
+    QWidget::changeEvent(e);
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* e)
+{
+    // Enter presses the Default button, Escape the Cancel one, wherever the
+    // focus is.
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter || e->key() == Qt::Key_Escape) {
+        if (CommandButton* b = ButtonForKey(form_, enter ? Key::Enter : Key::Escape))
+            if (QPushButton* widget = buttonOf(*b)) {
+                widget->click();
+                return;
+            }
+    }
+    QWidget::keyPressEvent(e);
+}
+
+} // namespace platform::qt
+
+namespace platform::backend {
+
+std::unique_ptr<Window> createWindow(Form& form, Handle hWnd, const WindowStyle& style)
+{
+    return std::make_unique<qt::FormWindow>(form, hWnd, style);
+}
+
+} // namespace platform::backend

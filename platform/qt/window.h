@@ -1,0 +1,69 @@
+// The window of a form: a widget that shows what the form's scene paints,
+// holds the native push buttons, and turns Qt's input into the form's events.
+#pragma once
+
+#include "../backend.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QRegion>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace platform::qt {
+
+class FormWindow : public QWidget, public backend::Window {
+public:
+    FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style);
+    ~FormWindow() override;
+
+    // backend::Window
+    void show(const backend::Placement& placement) override;
+    void bringForward() override;
+    bool visible() const override;
+    void setWindowState(Integer state) override;
+    void setCaption(const std::string& caption) override;
+    void setPointer(Handle icon) override;
+    void setTopMost(bool topMost) override;
+    void setShape(const Region* shape) override;
+    bool activate() override;
+    void moveWithMouse() override;
+    Menu* popupMenu(const std::vector<MenuEntry>& entries) override;
+    void invalidate(const Region& area) override;
+    void paintNow(const Region& area) override;
+    void addButton(CommandButton& button, const Rect& place, const Font& font) override;
+    void focusButton(CommandButton& button) override;
+    void close() override;
+
+    Form& form() const { return form_; }
+    Handle handle() const { return hWnd_; }
+    bool closed() const { return closed_; }
+    QPushButton* buttonOf(const CommandButton& button) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool paintIntoBackingStore(const Region& area);
+    void markSkipTaskbar();   // x11.cpp
+    void applyShape();
+
+    Form& form_;
+    Handle hWnd_;
+    bool showInTaskbar_;
+    bool shownOnce_ = false;
+    bool closed_ = false;
+    std::optional<QRegion> shape_;
+    std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
+    QPoint pressOffset_;              // where in the window the last press was
+};
+
+} // namespace platform::qt

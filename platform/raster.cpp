@@ -1,0 +1,345 @@
+#include "raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+struct P {
+    double x, y;
+};
+using Contour = std::vector<P>;
+
+// Enough straight pieces for an arc of radius r that none strays a
+// hundredth of a pixel from it.
+int piecesFor(double r, double angle)
+{
+    if (r <= 0.01)
+        return 1;
+    const double step = 2 * std::acos(std::max(-1.0, 1 - 0.01 / r));
+    return std::max(2, static_cast<int>(std::ceil(angle / step)));
+}
+
+void arc(Contour& c, P centre, double rx, double ry, double from, double to)
+{
+    const int n = piecesFor(std::max(rx, ry), std::abs(to - from));
+    for (int i = 0; i <= n; ++i) {
+        const double t = from + (to - from) * i / n;
+        c.push_back({centre.x + rx * std::cos(t), centre.y + ry * std::sin(t)});
+    }
+}
+
+std::vector<Contour> lineOutline(const Figure& f)
+{
+    const P p0{f.a, f.b}, p1{f.c, f.d};
+    const double dx = p1.x - p0.x, dy = p1.y - p0.y, length = std::hypot(dx, dy);
+    const double h = f.penWidth / 2;
+    if (length == 0) {
+        if (f.cap == Figure::Flat)
+            return {};
+        Contour c;
+        if (f.cap == Figure::Round)
+            arc(c, p0, h, h, 0, 2 * Pi);
+        else
+            c = {{p0.x - h, p0.y - h}, {p0.x + h, p0.y - h}, {p0.x + h, p0.y + h}, {p0.x - h, p0.y + h}};
+        return {c};
+    }
+    const P u{dx / length, dy / length}, n{-u.y * h, u.x * h};
+    if (f.cap == Figure::Round) {
+        const double along = std::atan2(u.y, u.x);
+        Contour c;
+        arc(c, p1, h, h, along - Pi / 2, along + Pi / 2);
+        arc(c, p0, h, h, along + Pi / 2, along + 3 * Pi / 2);
+        return {c};
+    }
+    const double e = f.cap == Figure::Square ? h : 0;
+    const P a{p0.x - u.x * e, p0.y - u.y * e}, b{p1.x + u.x * e, p1.y + u.y * e};
+    return {{{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}}};
+}
+
+Contour ellipse(double cx, double cy, double rx, double ry, bool reversed)
+{
+    Contour c;
+    arc(c, {cx, cy}, rx, ry, reversed ? 2 * Pi : 0, reversed ? 0 : 2 * Pi);
+    return c;
+}
+
+Contour rect(double l, double t, double r, double b, bool reversed)
+{
+    Contour c{{l, t}, {r, t}, {r, b}, {l, b}};
+    if (reversed)
+        std::reverse(c.begin(), c.end());
+    return c;
+}
+
+std::vector<Contour> outline(const Figure& f)
+{
+    const double l = std::min(f.a, f.c), t = std::min(f.b, f.d), r = std::max(f.a, f.c), b = std::max(f.b, f.d);
+    const double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (b - t) / 2, h = f.penWidth / 2;
+    switch (f.kind) {
+    case Figure::Line:
+        return lineOutline(f);
+    case Figure::EllipseFill:
+        return {ellipse(cx, cy, rx, ry, false)};
+    case Figure::EllipseOutline:
+        if (rx <= h || ry <= h)
+            return {ellipse(cx, cy, rx + h, ry + h, false)};
+        return {ellipse(cx, cy, rx + h, ry + h, false), ellipse(cx, cy, rx - h, ry - h, true)};
+    case Figure::RectFill:
+        return {rect(l, t, r, b, false)};
+    case Figure::RectOutline:
+        if (r - l <= 2 * h || b - t <= 2 * h)
+            return {rect(l - h, t - h, r + h, b + h, false)};
+        return {rect(l - h, t - h, r + h, b + h, false), rect(l + h, t + h, r - h, b - h, true)};
+    }
+    return {};
+}
+
+// The signed area each edge bounds to its right, spread over the pixels of
+// each row it crosses; summed along a row, what is left is the share of
+// each pixel inside the outline.
+class Accumulator {
+public:
+    Accumulator(const Rect& box) : box_(box), width_(box.width() + 2), cells_(std::size_t(width_) * box.height(), 0.0f) {}
+
+    void edge(P from, P to)
+    {
+        from.x -= box_.left, to.x -= box_.left, from.y -= box_.top, to.y -= box_.top;
+        if (from.y == to.y)
+            return;
+        const double dir = from.y < to.y ? 1 : -1;
+        if (dir < 0)
+            std::swap(from, to);
+        const double dxdy = (to.x - from.x) / (to.y - from.y);
+        double x = from.x;
+        const int yEnd = std::min(box_.height(), static_cast<int>(std::ceil(to.y)));
+        for (int y = std::max(0, static_cast<int>(std::floor(from.y))); y < yEnd; ++y) {
+            const double dy = std::min(y + 1.0, to.y) - std::max(double(y), from.y);
+            const double xNext = x + dxdy * dy;
+            span(y, x, xNext, dy * dir);
+            x = xNext;
+        }
+    }
+
+    Coverage coverage() const
+    {
+        std::vector<std::uint8_t> grid(std::size_t(box_.width()) * box_.height());
+        for (int y = 0; y < box_.height(); ++y) {
+            double sum = 0;
+            for (int x = 0; x < box_.width(); ++x) {
+                sum += cells_[std::size_t(y) * width_ + x];
+                const double a = std::min(1.0, std::abs(sum));
+                grid[std::size_t(y) * box_.width() + x] = static_cast<std::uint8_t>(std::lround(a * 255));
+            }
+        }
+        return Coverage::FromGrid(box_, std::move(grid));
+    }
+
+private:
+    void add(int y, int x, double v) { cells_[std::size_t(y) * width_ + std::clamp(x, 0, width_ - 1)] += float(v); }
+
+    // One row's piece of an edge, from x0 to x1 across a height d (signed).
+    void span(int y, double x0, double x1, double d)
+    {
+        if (x0 > x1)
+            std::swap(x0, x1);
+        const int i0 = static_cast<int>(std::floor(x0)), i1 = static_cast<int>(std::ceil(x1));
+        if (i1 <= i0 + 1) {
+            // Within one column: the part right of the edge's middle.
+            const double mid = (x0 + x1) / 2 - i0;
+            add(y, i0, d * (1 - mid));
+            add(y, i0 + 1, d * mid);
+            return;
+        }
+        // Across columns: each column's share is the part of the row right
+        // of the edge within it; what is added is the change from the last.
+        const double s = 1 / (x1 - x0);
+        const double f0 = x0 - i0, f1 = x1 - (i1 - 1);
+        const double first = 0.5 * s * (1 - f0) * (1 - f0);   // of column i0
+        const double last = 0.5 * s * f1 * f1;                 // what column i1 - 1 lacks
+        add(y, i0, d * first);
+        if (i1 == i0 + 2) {
+            add(y, i0 + 1, d * (1 - first - last));
+        } else {
+            const double second = s * (1.5 - f0);              // of column i0 + 1
+            add(y, i0 + 1, d * (second - first));
+            for (int i = i0 + 2; i < i1 - 1; ++i)
+                add(y, i, d * s);
+            const double beforeLast = second + (i1 - i0 - 3) * s;
+            add(y, i1 - 1, d * (1 - last - beforeLast));
+        }
+        add(y, i1, d * last);
+    }
+
+    Rect box_;
+    int width_;
+    std::vector<float> cells_;
+};
+
+// A line a device pixel wide or less, drawn as Qt draws such lines, so the
+// clock keeps its look: a pixel's worth of ink at every step along it,
+// shared between the two pixels across it nearest its middle, and half a
+// pixel more at each end, where the end pixels take the part of a step they
+// hold. The steps go a whole pixel at a time from the pixel edge at or
+// before the first end. Covering each pixel by the area of the line's
+// rectangle would spread a slanted hairline over more pixels, lighter and
+// wider.
+Coverage thinLine(const Figure& f)
+{
+    double major1 = f.a, minor1 = f.b, major2 = f.c, minor2 = f.d;
+    const bool steep = std::abs(f.d - f.b) > std::abs(f.c - f.a);
+    if (steep)
+        std::swap(major1, minor1), std::swap(major2, minor2);
+    if (major1 > major2)
+        std::swap(major1, major2), std::swap(minor1, minor2);
+    const double slope = major2 == major1 ? 0 : (minor2 - minor1) / (major2 - major1);
+    const double from = major1 - 0.5, to = major2 + 0.5;
+    const int first = static_cast<int>(std::floor(from)), last = static_cast<int>(std::ceil(to)) - 1;
+    const int low = static_cast<int>(std::floor(std::min(minor1, minor2) - 0.5)) - 1;
+    const int high = static_cast<int>(std::floor(std::max(minor1, minor2) - 0.5)) + 2;
+    const int along = last - first + 1, across = high - low + 1;
+    std::vector<double> ink(std::size_t(along) * across, 0.0);
+    for (int m = first; m <= last; ++m) {
+        const double share = (std::min(to, m + 1.0) - std::max(from, double(m))) * std::min(1.0, f.penWidth);
+        const double at = std::floor(major1) + (m - first);
+        const double middle = minor1 + slope * (at - major1) - 0.5;
+        const int i = static_cast<int>(std::floor(middle));
+        const double frac = middle - i;
+        ink[std::size_t(m - first) * across + (i - low)] += share * (1 - frac);
+        ink[std::size_t(m - first) * across + (i + 1 - low)] += share * frac;
+    }
+    const Rect box = steep ? Rect{low, first, high + 1, last + 1} : Rect{first, low, last + 1, high + 1};
+    std::vector<std::uint8_t> grid(std::size_t(box.width()) * box.height());
+    for (int m = 0; m < along; ++m)
+        for (int c = 0; c < across; ++c) {
+            const auto value = static_cast<std::uint8_t>(std::lround(std::min(1.0, ink[std::size_t(m) * across + c]) * 255));
+            const int x = steep ? c : m, y = steep ? m : c;
+            grid[std::size_t(y) * box.width() + x] = value;
+        }
+    return Coverage::FromGrid(box, std::move(grid));
+}
+
+} // namespace
+
+Coverage Coverage::FromGrid(const Rect& box, std::vector<std::uint8_t> grid)
+{
+    Coverage out;
+    int top = -1, bottom = -1, left = box.right, right = box.left;
+    std::vector<Span> rows;
+    std::vector<std::uint8_t> alpha;
+    for (int y = 0; y < box.height(); ++y) {
+        const std::uint8_t* row = grid.data() + std::size_t(y) * box.width();
+        int first = -1, lastX = -1;
+        for (int x = 0; x < box.width(); ++x)
+            if (row[x])
+                lastX = x, first = first < 0 ? x : first;
+        if (first < 0) {
+            if (top >= 0)
+                rows.push_back({box.left, 0, alpha.size()});
+            continue;
+        }
+        if (top < 0)
+            top = y;
+        bottom = y;
+        rows.push_back({box.left + first, lastX - first + 1, alpha.size()});
+        alpha.insert(alpha.end(), row + first, row + lastX + 1);
+        left = std::min(left, box.left + first), right = std::max(right, box.left + lastX + 1);
+    }
+    if (top < 0)
+        return out;
+    rows.resize(std::size_t(bottom - top + 1));   // no empty rows after the last
+    out.box = {left, box.top + top, right, box.top + bottom + 1};
+    out.rows = std::move(rows);
+    out.alpha = std::move(alpha);
+    out.rows.shrink_to_fit();
+    out.alpha.shrink_to_fit();
+    return out;
+}
+
+std::uint8_t Coverage::at(int x, int y) const
+{
+    if (!box.contains(x, y))
+        return 0;
+    const Span& s = rows[std::size_t(y - box.top)];
+    return x >= s.left && x < s.left + s.width ? alpha[s.at + std::size_t(x - s.left)] : 0;
+}
+
+Coverage Rasterise(const Figure& figure)
+{
+    if (figure.kind == Figure::Line && figure.penWidth <= 1 && figure.cap != Figure::Round)
+        return thinLine(figure);
+    const std::vector<Contour> contours = outline(figure);
+    RectF bounds{1e9, 1e9, -1e9, -1e9};
+    for (const Contour& c : contours)
+        for (const P& p : c)
+            bounds = {std::min(bounds.left, p.x), std::min(bounds.top, p.y), std::max(bounds.right, p.x),
+                      std::max(bounds.bottom, p.y)};
+    if (bounds.empty())
+        return {};
+    Accumulator acc(bounds.aligned());
+    for (const Contour& c : contours)
+        for (std::size_t i = 0; i < c.size(); ++i)
+            acc.edge(c[i], c[(i + 1) % c.size()]);
+    return acc.coverage();
+}
+
+const Coverage& CoverageCache::of(const Figure& figure)
+{
+    auto found = entries_.find(figure);
+    if (found == entries_.end()) {
+        if (entries_.size() >= Capacity) {
+            auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& x, const auto& y) {
+                return x.second.lastUse < y.second.lastUse;
+            });
+            entries_.erase(oldest);
+        }
+        found = entries_.emplace(figure, Entry{Rasterise(figure), 0}).first;
+    }
+    found->second.lastUse = ++uses_;
+    return found->second.coverage;
+}
+
+namespace {
+
+// c * a + d * (255 - a), over 255, rounded, for each channel of two opaque
+// pixels; two channels at a time, eight bits apart, in one product each.
+inline Pixel mix(Pixel c, Pixel d, std::uint32_t a)
+{
+    const std::uint32_t na = 255 - a;
+    std::uint32_t rb = (c & 0xFF00FFu) * a + (d & 0xFF00FFu) * na + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    std::uint32_t ag = ((c >> 8) & 0xFF00FFu) * a + ((d >> 8) & 0xFF00FFu) * na + 0x800080u;
+    ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+    return ag | rb;
+}
+
+} // namespace
+
+void Blend(PixelView target, Point origin, const Coverage& coverage, std::uint32_t colour, const Rect& clip)
+{
+    const Rect area = coverage.box.intersected(clip).intersected(target.rect().translated(origin.x, origin.y));
+    if (area.empty())
+        return;
+    const Pixel solid = Opaque(colour & 0xFFFFFFu);
+    for (int y = area.top; y < area.bottom; ++y) {
+        const Coverage::Span& span = coverage.rows[std::size_t(y - coverage.box.top)];
+        const int from = std::max(area.left, span.left);
+        const int to = std::min(area.right, span.left + span.width);
+        const std::uint8_t* row = coverage.alpha.data() + span.at;
+        Pixel* line = target.row(y - origin.y) - origin.x;
+        for (int x = from; x < to; ++x) {
+            const std::uint32_t a = row[x - span.left];
+            Pixel& px = line[x];
+            if (a == 255)
+                px = solid;
+            else if (a != 0)
+                px = mix(solid, px | 0xFF000000u, a);
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,80 @@
+// Rectangles and regions of whole pixels. A region is kept as the system
+// keeps one: bands of rows, each with the same spans across, from top to
+// bottom, so two regions that cover the same pixels are equal.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct Point {
+    int x = 0, y = 0;
+    Point operator-() const { return {-x, -y}; }
+    bool operator==(const Point&) const = default;
+};
+
+// Right and bottom edges exclusive.
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    Rect intersected(const Rect& r) const;
+    Rect united(const Rect& r) const;     // the smallest rectangle holding both
+    Rect translated(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+    Point topLeft() const { return {left, top}; }
+    bool operator==(const Rect&) const = default;
+};
+
+// A rectangle with fractional edges, in pixels.
+struct RectF {
+    double left = 0, top = 0, right = 0, bottom = 0;
+
+    bool empty() const { return right <= left || bottom <= top; }
+    RectF united(const RectF& r) const;
+    RectF scaled(double k) const { return {left * k, top * k, right * k, bottom * k}; }
+    Rect aligned() const;                 // the whole pixels it touches
+    bool operator==(const RectF&) const = default;
+};
+
+class Region {
+public:
+    Region() = default;
+    Region(const Rect& r);   // NOLINT: a rectangle is a region
+
+    enum class Op { And, Or, Xor, Diff };
+    static Region combined(const Region& a, const Region& b, Op op);
+
+    Region united(const Region& r) const { return combined(*this, r, Op::Or); }
+    Region intersected(const Region& r) const { return combined(*this, r, Op::And); }
+    Region subtracted(const Region& r) const { return combined(*this, r, Op::Diff); }
+    Region xored(const Region& r) const { return combined(*this, r, Op::Xor); }
+    Region& operator+=(const Region& r) { return *this = united(r); }
+    Region translated(int dx, int dy) const;
+    // Every rectangle scaled by k and widened to whole pixels: the device
+    // pixels that show a region of a window drawn at k device pixels a pixel.
+    Region scaledOut(double k) const;
+
+    bool empty() const { return bands_.empty(); }
+    bool intersects(const Rect& r) const;
+    bool contains(int x, int y) const;
+    Rect bounds() const;
+    // The region as rectangles, band by band, left to right.
+    std::vector<Rect> rects() const;
+    std::size_t rectCount() const;
+
+    bool operator==(const Region&) const = default;
+
+private:
+    struct Band {
+        int top, bottom;
+        std::vector<int> edges;   // left, right, left, right, ...
+        bool operator==(const Band&) const = default;
+    };
+    std::vector<Band> bands_;
+};
+
+} // namespace platform

@@ -1,0 +1,299 @@
+#include "scene.h"
+
+#include "backend.h"
+#include "form.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+Rect deviceRect(const RectF& pixels, double scale)
+{
+    return pixels.scaled(scale).aligned();
+}
+
+// Edges on the nearest whole device pixels, for what is filled without a blend.
+Rect rounded(const RectF& r)
+{
+    return {static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
+            static_cast<int>(std::lround(r.right)), static_cast<int>(std::lround(r.bottom))};
+}
+
+} // namespace
+
+// Draws controls onto one surface, inside one clip (device pixels).
+class Scene::Painter : public ControlVisitor {
+public:
+    Painter(Scene& scene, const Surface& surface, Region clip, bool tick)
+        : scene_(scene), form_(scene.form_), surface_(surface), clip_(std::move(clip)), tick_(tick),
+          k_(form_.pixelsPerUnit()), s_(surface.scale)
+    {
+    }
+
+    void background()
+    {
+        const Pixmap& face = form_.faceImage();
+        if (!face.empty() && s_ == 1.0) {
+            CopyPixels(face.view(), {0, 0}, surface_.pixels, surface_.origin, clip_);
+            return;
+        }
+        for (const Rect& r : clip_.rects())
+            FillRect(surface_.pixels, r.translated(-surface_.origin.x, -surface_.origin.y), Opaque(rgb(form_.BackColor)));
+        // Each device pixel takes the picture pixel under its centre, so the
+        // picture's edge falls on the device pixels the window's outline,
+        // scaled from pixels by rounding, keeps.
+        drawPicture(form_.BackgroundPicture, 0, 0);
+    }
+
+    // Controls from..to-1, counted from the back, that reach into the clip.
+    void controls(std::size_t from, std::size_t to)
+    {
+        const auto& all = form_.controls();
+        for (std::size_t i = from; i < to; ++i) {
+            const Control& c = *all[all.size() - 1 - i];
+            if (clip_.intersects(deviceRect(c.bounds(k_), s_)))
+                c.accept(*this);
+        }
+    }
+
+    void visit(const Line& l) override
+    {
+        if (l.Visible == False)
+            return;
+        // Coordinates name pixels; a pixel's centre is half a unit in. Inside
+        // solid (6) draws a line just as solid does.
+        double x1 = l.X1 * k_ + 0.5, y1 = l.Y1 * k_ + 0.5, x2 = l.X2 * k_ + 0.5, y2 = l.Y2 * k_ + 0.5;
+        // A line a device pixel wide ends square, as such a line does; a
+        // wider one ends round.
+        Figure::Cap cap = l.BorderWidth * s_ <= 1 ? Figure::Square : Figure::Round;
+        if (l.BorderWidth % 2 == 0 && (y1 == y2 || x1 == x2)) {
+            // An even width has no middle pixel: a level line covers its own
+            // row and the rows under it, an upright one its column and those
+            // to its right, and it ends square, so it lies on whole pixels.
+            if (y1 == y2)
+                y1 += 0.5, y2 += 0.5;
+            else
+                x1 += 0.5, x2 += 0.5;
+            cap = Figure::Square;
+        }
+        blend({Figure::Line, x1 * s_, y1 * s_, x2 * s_, y2 * s_, l.BorderWidth * s_, cap}, l.BorderColor);
+    }
+
+    void visit(const Shape& shape) override
+    {
+        if (shape.Visible == False)
+            return;
+        RectF r = shape.box(k_);
+        if (shape.ShapeKind == 3) {   // a circle as wide as the box's smaller side, centred in it
+            const double side = std::min(r.right - r.left, r.bottom - r.top);
+            const double cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+            r = {cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2};
+        }
+        r = {r.left + 0.5, r.top + 0.5, r.right - 0.5, r.bottom - 0.5};   // the outline lies inside the box
+        const bool round = shape.ShapeKind == 3;
+        const auto figure = [&](Figure::Kind kind) {
+            return Figure{kind, r.left * s_, r.top * s_, r.right * s_, r.bottom * s_, shape.BorderWidth * s_, Figure::Flat};
+        };
+        if (shape.FillStyle == 0)
+            blend(figure(round ? Figure::EllipseFill : Figure::RectFill), shape.FillColor);
+        blend(figure(round ? Figure::EllipseOutline : Figure::RectOutline), shape.BorderColor);
+    }
+
+    void visit(const Label& l) override
+    {
+        if (l.Visible == False)
+            return;
+        const RectF r = l.box(k_).scaled(s_);
+        if (!tick_) {
+            text(l, r, clip_);
+            return;
+        }
+        const Rect area = r.aligned().intersected(windowRect());
+        const LabelMemo::Look look{form_.fontOf(l), l.Caption, l.ForeColor, form_.BackColor, l.BackStyle, r, s_};
+        scene_.memos_[&l].paint(surface_.pixels, surface_.origin, clip_, look, area,
+                                [&] { text(l, r, clip_.intersected(area)); });
+    }
+
+    void visit(const Image& image) override
+    {
+        if (image.Visible == False || !image.Picture)
+            return;
+        drawPicture(image.Picture, image.Left * k_, image.Top * k_);
+    }
+
+private:
+    static std::uint32_t rgb(OLE_COLOR c) { return std::uint32_t(RedOf(c)) << 16 | GreenOf(c) << 8 | BlueOf(c); }
+
+    Rect windowRect() const
+    {
+        return RectF{0, 0, double(form_.clientWidth()), double(form_.clientHeight())}.scaled(s_).aligned();
+    }
+
+    void blend(const Figure& figure, OLE_COLOR colour)
+    {
+        const Coverage& coverage = scene_.coverage_.of(figure);
+        for (const Rect& r : clip_.rects())
+            Blend(surface_.pixels, surface_.origin, coverage, rgb(colour), r);
+    }
+
+    void drawPicture(const Picture& picture, double left, double top)
+    {
+        const ScaledPicture p = PictureForScale(picture, s_);
+        if (!p.pixels)
+            return;
+        DrawImage(surface_.pixels, p.pixels, left * s_ - surface_.origin.x, top * s_ - surface_.origin.y,
+                  s_ / p.ratio, clip_.translated(-surface_.origin.x, -surface_.origin.y));
+    }
+
+    // The label's background, where it has one, and its caption in its
+    // colour, inside clip.
+    void text(const Label& l, const RectF& r, const Region& clip)
+    {
+        if (l.BackStyle != 0)
+            for (const Rect& part : clip.intersected(rounded(r)).rects())
+                FillRect(surface_.pixels, part.translated(-surface_.origin.x, -surface_.origin.y),
+                         Opaque(rgb(form_.BackColor)));
+        if (l.Caption.get().empty())
+            return;
+        const Coverage& coverage = textOf(l, r);
+        const Rect within = r.aligned();
+        for (const Rect& part : clip.rects())
+            Blend(surface_.pixels, surface_.origin, coverage, rgb(l.ForeColor), part.intersected(within));
+    }
+
+    const Coverage& textOf(const Label& l, const RectF& r)
+    {
+        LabelText& t = scene_.texts_[&l];
+        const Font& font = form_.fontOf(l);
+        const double wrap = l.WordWrap ? (r.right - r.left) / s_ : 0;
+        if (t.font != font || t.caption != l.Caption.get() || t.x != r.left || t.y != r.top || t.scale != s_ ||
+            t.wrap != wrap) {
+            t = {font, l.Caption, r.left, r.top, s_, wrap, backend::textCoverage(font, l.Caption, r.left, r.top, s_, wrap)};
+        }
+        return t.coverage;
+    }
+
+    Scene& scene_;
+    Form& form_;
+    const Surface& surface_;
+    Region clip_;
+    bool tick_;
+    double k_, s_;
+};
+
+Scene::Scene(Form& form) : form_(form)
+{
+    const double k = form.pixelsPerUnit();
+    for (const Control* c : form.controls())
+        painted_[c] = c->bounds(k);
+}
+
+Scene::~Scene() = default;
+
+void Scene::paint(const Surface& surface, const Region& area, bool tick)
+{
+    const std::size_t count = form_.controls().size();
+    const std::size_t split = std::min(rearmostChanged_.value_or(behind_), count);
+    rearmostChanged_.reset();
+    if (split == 0) {
+        behind_ = 0;
+        behindImage_ = Pixmap();
+        Painter p(*this, surface, area, tick);
+        p.background();
+        p.controls(0, count);
+        return;
+    }
+    const double s = surface.scale;
+    const int width = static_cast<int>(std::ceil(form_.clientWidth() * s));
+    const int height = static_cast<int>(std::ceil(form_.clientHeight() * s));
+    if (split != behind_ || behindScale_ != s || behindImage_.width() != width || behindImage_.height() != height) {
+        behind_ = split;
+        behindScale_ = s;
+        behindImage_ = Pixmap();   // gone before the new one is made, which can take its place
+        behindImage_ = Pixmap(width, height);
+        behindStale_ = Rect{0, 0, form_.clientWidth(), form_.clientHeight()};
+    }
+    if (!behindStale_.empty()) {
+        const Surface behind{behindImage_.view(), {0, 0}, s};
+        Painter p(*this, behind, std::exchange(behindStale_, Region()).scaledOut(s), tick);
+        p.background();
+        p.controls(0, behind_);
+    }
+    CopyPixels(behindImage_.view(), {0, 0}, surface.pixels, surface.origin, area);
+    Painter(*this, surface, area, tick).controls(behind_, count);
+}
+
+void Scene::changed(const Control& control)
+{
+    if (ticking_ > 0) {
+        if (std::find(changed_.begin(), changed_.end(), &control) == changed_.end())
+            changed_.push_back(&control);
+        return;
+    }
+    if (backend::Window* w = form_.window())
+        w->invalidate(dirtied(control));
+}
+
+void Scene::changedAll()
+{
+    behindStale_ = Rect{0, 0, form_.clientWidth(), form_.clientHeight()};
+    if (backend::Window* w = form_.window())
+        w->invalidate(Rect{0, 0, form_.clientWidth(), form_.clientHeight()});
+}
+
+void Scene::beginTick()
+{
+    ++ticking_;
+}
+
+void Scene::endTick()
+{
+    if (--ticking_ > 0 || changed_.empty())
+        return;
+    Region area;
+    for (const Control* c : std::exchange(changed_, {}))
+        area += dirtied(*c);
+    if (backend::Window* w = form_.window())
+        w->paintNow(area);
+}
+
+void Scene::flush()
+{
+    if (changed_.empty())
+        return;
+    Region area;
+    for (const Control* c : std::exchange(changed_, {}))
+        area += dirtied(*c);
+    if (backend::Window* w = form_.window())
+        w->invalidate(area);
+}
+
+Rect Scene::dirtied(const Control& c)
+{
+    // Repaint where the control was and where it is now, nothing more.
+    RectF& was = painted_[&c];
+    const RectF now = c.bounds(form_.pixelsPerUnit());
+    const Rect dirty = was.united(now).aligned();
+    was = now;
+    const std::size_t index = indexFromBack(c);
+    if (index < behind_)
+        behindStale_ += dirty;
+    if (!rearmostChanged_ || index < *rearmostChanged_)
+        rearmostChanged_ = index;
+    return dirty;
+}
+
+std::size_t Scene::indexFromBack(const Control& c) const
+{
+    const auto& controls = form_.controls();
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        if (controls[controls.size() - 1 - i] == &c)
+            return i;
+    return controls.size();
+}
+
+} // namespace platform

@@ -1,0 +1,86 @@
+// What a form's window shows, drawn into pixels a backend hands over: the
+// background and the controls, back to front, at the screen's density, and
+// only where something changed.
+//
+// A tick changes a few controls a little; what they covered and cover now
+// is painted again, over a kept image of what lies behind the rearmost of
+// them (the picture, a label and the hands that move once a minute), and
+// labels the second hand passes come back from what they drew before.
+#pragma once
+
+#include "labelmemo.h"
+#include "pixels.h"
+#include "raster.h"
+#include "region.h"
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Control;
+class Form;
+class Label;
+
+// Where a backend has a window drawn: its pixels, the window's device pixel
+// that their (0, 0) is, and how many device pixels make a pixel.
+struct Surface {
+    PixelView pixels;
+    Point origin;
+    double scale = 1;
+};
+
+class Scene {
+public:
+    explicit Scene(Form& form);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Draws the area (device pixels of the window) into the surface. At a
+    // tick, labels may come back from what they drew over the same pixels.
+    void paint(const Surface& surface, const Region& area, bool tick = false);
+
+    // A control changed: what it covered and covers now is painted again,
+    // at once, or at the end of the tick in progress.
+    void changed(const Control& control);
+    // The background changed: everything is painted again.
+    void changedAll();
+    void beginTick();
+    void endTick();
+    // What the tick in progress changed so far, to be painted later: the
+    // tick waits in an event loop of its own.
+    void flush();
+
+private:
+    class Painter;
+    Rect dirtied(const Control& control);   // where it was and is, in pixels
+    std::size_t indexFromBack(const Control& control) const;
+
+    Form& form_;
+    std::map<const Control*, RectF> painted_;   // where each control was last drawn, in pixels
+    std::optional<std::size_t> rearmostChanged_;   // since the last paint, counted from the back
+    int ticking_ = 0;
+    std::vector<const Control*> changed_;
+    // The background and the controls behind_ from the back, as drawn at
+    // behindScale_, and where that image no longer shows them (pixels).
+    Pixmap behindImage_;
+    double behindScale_ = 0;
+    std::size_t behind_ = 0;
+    Region behindStale_;
+    CoverageCache coverage_;
+    // Each label's text as drawn last, for where and how it was drawn.
+    struct LabelText {
+        Font font;
+        std::string caption;
+        double x = 0, y = 0, scale = 0, wrap = 0;
+        Coverage coverage;
+    };
+    std::map<const Label*, LabelText> texts_;
+    std::map<const Label*, LabelMemo> memos_;
+};
+
+} // namespace platform

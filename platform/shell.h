@@ -1,0 +1,50 @@
+// The notification area as the shell keeps it, for a backend whose system
+// has none of its own: one icon per window and identifier, changed by the
+// fields a record's flags name, and mouse activity over it sent to the
+// window as the record's callback message.
+#pragma once
+
+#include "backend.h"
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace platform::shell {
+
+// The icon as the window system shows it.
+class IconPeer {
+public:
+    virtual ~IconPeer() = default;
+    virtual void update(const backend::NotifyIcon& icon) = 0;
+};
+
+class NotificationArea {
+public:
+    using MakePeer = std::function<std::unique_ptr<IconPeer>(const backend::NotifyIcon& icon)>;
+    explicit NotificationArea(MakePeer make) : make_(std::move(make)) {}
+
+    bool notify(std::uint32_t message, const backend::NotifyIcon& record);
+    void removeIconsOf(Handle hWnd);
+    void clear();
+    std::size_t size() const { return icons_.size(); }
+    const backend::NotifyIcon* find(Handle hWnd, std::uint32_t uID) const;
+    IconPeer* peer(Handle hWnd, std::uint32_t uID) const;
+
+    // What the user did over an icon, as the mouse messages the shell
+    // sends for it, one after another.
+    void report(Handle hWnd, std::uint32_t uID, std::initializer_list<std::uint32_t> mouseMessages) const;
+
+private:
+    struct Icon {
+        backend::NotifyIcon data;
+        std::unique_ptr<IconPeer> peer;
+    };
+    using Key = std::pair<Handle, std::uint32_t>;
+    MakePeer make_;
+    std::map<Key, Icon> icons_;
+};
+
+} // namespace platform::shell
