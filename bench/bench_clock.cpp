@@ -3,10 +3,12 @@
 #include "classes/SysTrayCls.h"
 #include "forms/frmMain.h"
 #include "modules/modAPI.h"
+#include "platform/raster.h"
 #include "platform/testing.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace platform;
@@ -60,6 +62,23 @@ void BM_RepaintHands(benchmark::State& state)
         testing::Paint(form, 25, 25, 90, 90);
 }
 BENCHMARK(BM_RepaintHands);
+
+// The first time a hand is drawn in a new place: its coverage, drawn from
+// its outline. In the clock's first minute every tick does this once.
+void BM_RasteriseSecondHand(benchmark::State& state)
+{
+    const double scale = static_cast<double>(state.range(0));
+    int second = 0;
+    for (auto _ : state) {
+        const double phi = (6 * second - 90) * 3.14 / 180;
+        const Figure hand{Figure::Line, (70 - std::cos(phi) * 10 + 0.5) * scale, (70 - std::sin(phi) * 10 + 0.5) * scale,
+                          (70 + 40 * std::cos(phi) + 0.5) * scale, (70 + 40 * std::sin(phi) + 0.5) * scale, scale,
+                          scale > 1 ? Figure::Round : Figure::Square};
+        benchmark::DoNotOptimize(Rasterise(hand));
+        second = (second + 1) % 60;
+    }
+}
+BENCHMARK(BM_RasteriseSecondHand)->Arg(1)->Arg(2);
 
 void BM_RepaintWhole(benchmark::State& state)
 {

@@ -14,13 +14,14 @@ struct P {
 };
 using Contour = std::vector<P>;
 
-// Enough straight pieces for an arc of radius r that none strays a
-// hundredth of a pixel from it.
+// Enough straight pieces for an arc of radius r that none strays more than
+// a few thousandths of a pixel from it.
 int piecesFor(double r, double angle)
 {
-    if (r <= 0.01)
+    constexpr double Stray = 0.0025;
+    if (r <= Stray)
         return 1;
-    const double step = 2 * std::acos(std::max(-1.0, 1 - 0.01 / r));
+    const double step = 2 * std::acos(std::max(-1.0, 1 - Stray / r));
     return std::max(2, static_cast<int>(std::ceil(angle / step)));
 }
 

@@ -81,6 +81,15 @@ std::vector<int> combineSpans(const std::vector<int>& a, const std::vector<int>&
 
 Region Region::combined(const Region& a, const Region& b, Op op)
 {
+    if (op == Op::Or) {
+        Region out = a;
+        return out += b;
+    }
+    return combinedSweep(a, b, op);
+}
+
+Region Region::combinedSweep(const Region& a, const Region& b, Op op)
+{
     std::vector<int> ys;
     for (const Region* r : {&a, &b})
         for (const Band& band : r->bands_)
@@ -108,6 +117,26 @@ Region Region::combined(const Region& a, const Region& b, Op op)
             out.bands_.push_back({top, bottom, std::move(edges)});
     }
     return out;
+}
+
+Region& Region::operator+=(const Region& r)
+{
+    if (r.bands_.empty())
+        return *this;
+    if (bands_.empty())
+        return *this = r;
+    // A region wholly below, as an outline is built row by row, only adds
+    // its bands.
+    if (bands_.back().bottom <= r.bands_.front().top) {
+        for (const Band& band : r.bands_) {
+            if (bands_.back().bottom == band.top && bands_.back().edges == band.edges)
+                bands_.back().bottom = band.bottom;
+            else
+                bands_.push_back(band);
+        }
+        return *this;
+    }
+    return *this = combinedSweep(*this, r, Op::Or);
 }
 
 Region Region::translated(int dx, int dy) const

@@ -52,7 +52,7 @@ public:
     Region intersected(const Region& r) const { return combined(*this, r, Op::And); }
     Region subtracted(const Region& r) const { return combined(*this, r, Op::Diff); }
     Region xored(const Region& r) const { return combined(*this, r, Op::Xor); }
-    Region& operator+=(const Region& r) { return *this = united(r); }
+    Region& operator+=(const Region& r);   // united, in place
     Region translated(int dx, int dy) const;
     // Every rectangle scaled by k and widened to whole pixels: the device
     // pixels that show a region of a window drawn at k device pixels a pixel.
@@ -69,6 +69,8 @@ public:
     bool operator==(const Region&) const = default;
 
 private:
+    static Region combinedSweep(const Region& a, const Region& b, Op op);
+
     struct Band {
         int top, bottom;
         std::vector<int> edges;   // left, right, left, right, ...

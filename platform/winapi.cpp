@@ -125,7 +125,12 @@ int CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, int fnCombineMode)
     if (d && a && b) {
         switch (fnCombineMode) {
         case RGN_AND: *d = a->intersected(*b); break;
-        case RGN_OR: *d = a->united(*b); break;
+        case RGN_OR:
+            if (d == a)
+                *d += *b;   // as the outline grows, row by row
+            else
+                *d = a->united(*b);
+            break;
         case RGN_XOR: *d = a->xored(*b); break;
         case RGN_DIFF: *d = a->subtracted(*b); break;
         case RGN_COPY: *d = *a; break;

@@ -8,11 +8,14 @@
 #include "../faces.h"
 #include "../menus.h"
 #include "../testing.h"
+#include "testing.h"
 
 #include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
+#include <thread>
+#include <utility>
 
 namespace platform::backend {
 
@@ -57,8 +60,8 @@ public:
     bool activate() override { return (active = this) != nullptr; }
     void moveWithMouse() override {}
     Menu* popupMenu(const std::vector<MenuEntry>&) override { return nullptr; }
-    void invalidate(const Region&) override {}
-    void paintNow(const Region&) override {}
+    void invalidate(const Region& area) override { invalidated_ += area; }
+    void paintNow(const Region& area) override { paintedNow_ += area; }
     void addButton(CommandButton& button, const Rect&, const Font&) override { buttons_.push_back(&button); }
     void focusButton(CommandButton& button) override { focused_ = &button; }
     void hide() { visible_ = false; }
@@ -74,6 +77,8 @@ public:
     CommandButton* focused() const { return focused_; }
     const std::vector<CommandButton*>& buttons() const { return buttons_; }
     void focus(CommandButton* b) { focused_ = b; }
+    Region takeInvalidated() { return std::exchange(invalidated_, {}); }
+    Region takePaintedNow() { return std::exchange(paintedNow_, {}); }
 
 private:
     Form& form_;
@@ -81,6 +86,7 @@ private:
     Integer state_ = WindowNormal;
     std::vector<CommandButton*> buttons_;
     CommandButton* focused_ = nullptr;
+    Region invalidated_, paintedNow_;
 };
 
 struct Armed {
@@ -151,8 +157,14 @@ int loop()
     while (!quitting) {
         runTasks();
         runDueTimers();
-        if (tasks().empty() && timers().empty())
+        if (!tasks().empty())
+            continue;
+        if (timers().empty())
             break;   // nothing could ever happen
+        auto next = timers().begin()->second.due;
+        for (const auto& [timer, armed] : timers())
+            next = std::min(next, armed.due);
+        std::this_thread::sleep_until(next);
     }
     return 0;
 }
@@ -228,6 +240,18 @@ NullWindow* windowOf(Form& form) { return static_cast<NullWindow*>(form.window()
 }
 
 void StartRunTime(int, char**) {}
+
+Region TakeInvalidated(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->takeInvalidated() : Region();
+}
+
+Region TakePaintedNow(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->takePaintedNow() : Region();
+}
 
 void ProcessEvents(int milliseconds)
 {

@@ -34,26 +34,6 @@ DefaultInstance<TrayForm> frmOther;
 
 std::vector<Call> NotifyCalls() { return CallLog::named("Shell_NotifyIconA"); }
 
-std::uint32_t U32(const Call& c, int at)
-{
-    return static_cast<std::uint32_t>(c.data.at(at)) | static_cast<std::uint32_t>(c.data.at(at + 1)) << 8 |
-           static_cast<std::uint32_t>(c.data.at(at + 2)) << 16 | static_cast<std::uint32_t>(c.data.at(at + 3)) << 24;
-}
-
-std::string TipBytes(const Call& c) { return std::string(c.data.begin() + 24, c.data.end()); }
-
-// Bytes 0 to 23: cbSize, hWnd, uID, uFlags, uCallbackMessage, hIcon.
-void ExpectHeader(const Call& c, HWND hWnd, HICON icon)
-{
-    ASSERT_EQ(c.data.size(), 88u);
-    EXPECT_EQ(U32(c, 0), 88u);
-    EXPECT_EQ(U32(c, 4), hWnd);
-    EXPECT_EQ(U32(c, 8), 1u);
-    EXPECT_EQ(U32(c, 12), 7u);
-    EXPECT_EQ(U32(c, 16), 512u);
-    EXPECT_EQ(U32(c, 20), icon);
-}
-
 // Once the window is settled, Qt's icon has the shell's tip and the bell,
 // and follows each change of the record.
 TEST_F(RunTimeTest, QtShowsTheShellsIconWithItsTipAndImage)

@@ -1,0 +1,88 @@
+// Regions as the system keeps them: what each operation covers, pixel for
+// pixel, and the same pixels always making the same region.
+#include "platform/region.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+namespace {
+
+using platform::Rect;
+using platform::Region;
+
+using Pixels = std::set<std::pair<int, int>>;
+
+Pixels pixelsOf(const Region& r)
+{
+    Pixels out;
+    for (const Rect& rect : r.rects())
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                EXPECT_TRUE(out.insert({x, y}).second) << "rectangles overlap at " << x << "," << y;
+    return out;
+}
+
+Pixels pixelsOf(const Rect& r)
+{
+    return pixelsOf(Region(r));
+}
+
+// Two overlapping rectangles, a rectangle with a hole through it, and two
+// that only touch: each operation against sets of pixels.
+TEST(Regions, OperationsCoverWhatTheirPixelSetsDo)
+{
+    struct Case { const char* what; Rect a, b; };
+    const Case cases[] = {
+        {"overlapping", {0, 0, 6, 4}, {3, 2, 9, 7}},
+        {"one inside the other", {0, 0, 9, 9}, {3, 3, 5, 5}},
+        {"touching side by side", {0, 0, 3, 3}, {3, 0, 6, 3}},
+        {"apart", {0, 0, 2, 2}, {5, 5, 7, 7}},
+        {"empty", {0, 0, 4, 4}, {2, 2, 2, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pixels a = pixelsOf(c.a), b = pixelsOf(c.b);
+        Pixels both, either, onlyA, one;
+        for (const auto& p : a) (b.count(p) ? both : onlyA).insert(p);
+        either = a;
+        either.insert(b.begin(), b.end());
+        for (const auto& p : either) if (!both.count(p)) one.insert(p);
+        const Region ra(c.a), rb(c.b);
+        EXPECT_EQ(pixelsOf(ra.intersected(rb)), both);
+        EXPECT_EQ(pixelsOf(ra.united(rb)), either);
+        EXPECT_EQ(pixelsOf(ra.subtracted(rb)), onlyA);
+        EXPECT_EQ(pixelsOf(ra.xored(rb)), one);
+    }
+}
+
+TEST(Regions, TheSamePixelsMakeTheSameRegionHoweverTheyCame)
+{
+    // Row by row, as the outline is built, or as two rectangles.
+    Region rows;
+    for (int y = 0; y < 5; ++y)
+        rows += Rect{2, y, 8, y + 1};
+    EXPECT_EQ(rows, Region(Rect{2, 0, 8, 5}));
+    EXPECT_EQ(rows.rectCount(), 1u) << "equal rows make one band";
+    const Region l = Region(Rect{0, 0, 4, 2}).united(Rect{0, 2, 2, 4});
+    const Region m = Region(Rect{0, 0, 2, 4}).united(Rect{2, 0, 4, 2});
+    EXPECT_EQ(l, m);
+    EXPECT_EQ(Region(Rect{3, 3, 3, 9}), Region()) << "an empty rectangle is no region";
+}
+
+TEST(Regions, BoundsHitsAndScaling)
+{
+    const Region r = Region(Rect{1, 1, 3, 2}).united(Rect{10, 5, 12, 9});
+    EXPECT_EQ(r.bounds(), (Rect{1, 1, 12, 9}));
+    EXPECT_TRUE(r.intersects({2, 0, 4, 5}));
+    EXPECT_FALSE(r.intersects({4, 0, 9, 20})) << "between the two";
+    EXPECT_TRUE(r.contains(11, 8));
+    EXPECT_FALSE(r.contains(12, 8));
+    EXPECT_EQ(r.translated(-1, -1).bounds(), (Rect{0, 0, 11, 8}));
+    // Scaled by 1.5, an edge between device pixels takes the whole pixel.
+    EXPECT_EQ(Region(Rect{1, 1, 3, 2}).scaledOut(1.5), Region(Rect{1, 1, 5, 3}));
+    EXPECT_EQ(Region(Rect{1, 1, 3, 2}).scaledOut(2), Region(Rect{2, 2, 6, 4}));
+}
+
+} // namespace

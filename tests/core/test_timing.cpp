@@ -1,0 +1,77 @@
+// When a timer kept to the wall clock ticks: just after each second begins,
+// once a second, whatever the clock or the machine did meanwhile.
+#include "platform/timing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::timing::FirstDelay;
+using platform::timing::OnWake;
+using platform::timing::Wake;
+
+constexpr std::int64_t Second = 1000;
+constexpr std::int64_t T = 1'766'000'000'000;   // a whole second of the wall clock
+
+struct WakeCase {
+    const char* what;
+    std::int64_t now;
+    std::optional<std::int64_t> lastTick;
+    Wake expected;
+};
+
+const WakeCase Cases[] = {
+    {"on time, just after the second: runs on at its phase", T + 3, T - Second + 3, {true, Second, true}},
+    {"the first tick, a little after the second", T + 3, std::nullopt, {true, Second, true}},
+    {"just before the second: waits for it", T - 20, T - Second + 3, {false, 23, false}},
+    {"right at the edge of waiting", T - 50, T - 2 * Second + 3, {true, 53, false}},
+    {"woken again within the second it showed", T + 400, T + 3, {false, 603, false}},
+    {"a late wake-up: ticks, then aims at the next second", T + 300, T - Second + 3, {true, 703, false}},
+    {"late by just the slack", T + 20, T - Second + 3, {true, 983, false}},
+    {"the clock jumped forward: ticks at once", T + 5 * Second + 500, T + 3, {true, 503, false}},
+    {"the clock jumped back: the earlier second shows again", T - 10 * Second + 500, T + 3, {true, 503, false}},
+    {"back within the same second", T + 100, T + 600, {true, 903, false}},
+};
+
+TEST(Timing, AWakeUpTicksOrWaitsAndArmsTheNext)
+{
+    for (const WakeCase& c : Cases) {
+        SCOPED_TRACE(c.what);
+        const Wake w = OnWake(c.now, Second, c.lastTick);
+        EXPECT_EQ(w.tick, c.expected.tick);
+        EXPECT_EQ(w.delay, c.expected.delay);
+        EXPECT_EQ(w.repeat, c.expected.repeat);
+    }
+}
+
+// Started, or started again after a stop, a timer aims at the next whole
+// second, a few milliseconds in.
+TEST(Timing, AStartAimsJustPastTheNextSecond)
+{
+    EXPECT_EQ(FirstDelay(T + 345, Second), 658);
+    EXPECT_EQ(FirstDelay(T, Second), 1003);
+    EXPECT_EQ(FirstDelay(T + 999, Second), 4);
+    EXPECT_EQ(FirstDelay(-1, Second), 4) << "before the epoch, too";
+}
+
+// Followed from a start across a minute of wake-ups that come a little
+// late, each tick shows a second of its own.
+TEST(Timing, TicksFollowingEachOtherShowEachSecondOnce)
+{
+    std::int64_t now = T + 345;
+    now += FirstDelay(now, Second);
+    std::optional<std::int64_t> last;
+    std::int64_t repeatEvery = 0;
+    for (int i = 0; i < 60; ++i) {
+        const Wake w = OnWake(now, Second, last);
+        ASSERT_TRUE(w.tick) << i;
+        if (last) {
+            EXPECT_EQ(now / Second, *last / Second + 1) << i;
+        }
+        last = now;
+        repeatEvery = w.repeat ? w.delay : 0;
+        now += (w.repeat ? repeatEvery : w.delay) + (i % 7 == 3 ? 30 : 1);   // the machine is late now and then
+    }
+}
+
+} // namespace
