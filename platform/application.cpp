@@ -4,21 +4,62 @@
 #include "events.h"
 #include "mirvale_version.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
+std::string_view ProgramName(int argc, char** argv)
+{
+    if (argc < 1 || !argv[0] || !*argv[0])
+        return "mirvale";
+    const std::string_view path = argv[0];
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
+namespace {
+
+std::string usage(std::string_view program)
+{
+    std::string text = "Usage: " + std::string(program) + " [--version | --help]\n" +
+                       "The Velkor Clock: a small round analog clock for the desktop.\n"
+                       "It takes no options of its own but these, and ignores any other argument:\n"
+                       "  --version   print the version and exit\n"
+                       "  -h, --help  print this help and exit\n";
+    text += backend::commandLineHelp();
+    return text;
+}
+
+// Standard output may be a full disk or a closed pipe: what was not
+// written, or not flushed, is an error, as it is for any command.
+int answer(std::string_view program, const std::string& text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) == 0 && written && !std::ferror(stdout))
+        return 0;
+    const int error = errno;
+    std::fprintf(stderr, "%.*s: write error: %s\n", static_cast<int>(program.size()), program.data(),
+                 std::strerror(error));
+    return 1;
+}
+
+} // namespace
+
 int Run(int argc, char** argv, DefaultInstanceBase& startup)
 {
     // The program takes no command line and ignores what it is given, with
-    // one exception: --version answers before any window system is
-    // touched, so it works without a display.
+    // two exceptions, which answer before any window system is touched, so
+    // they work without a display.
+    const std::string_view program = ProgramName(argc, argv);
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--version") {
-            std::printf("%s %s\n", ProductName, ProductVersion);
-            return 0;
-        }
+        const std::string_view arg = argv[i];
+        if (arg == "--version")
+            return answer(program, std::string(ProductName) + " " + ProductVersion + "\n");
+        if (arg == "--help" || arg == "-h")
+            return answer(program, usage(program));
     }
 
     // The system or the session asking the program to close closes the
@@ -31,7 +72,7 @@ int Run(int argc, char** argv, DefaultInstanceBase& startup)
             backend::quit();
     };
     if (const auto failed = backend::open(argc, argv, closeRequested)) {
-        std::fprintf(stderr, "%s\n", failed->c_str());
+        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), failed->c_str());
         return 1;
     }
 

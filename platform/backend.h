@@ -78,6 +78,9 @@ std::unique_ptr<Window> createWindow(Form& form, Handle hWnd, const WindowStyle&
 // everything else; it says why it cannot, for the user. closeRequested
 // runs when the system or the session asks the program to close.
 std::optional<std::string> open(int argc, char** argv, std::function<void()> closeRequested);
+// What the backend itself makes of the command line, for --help: whole
+// lines, or nothing.
+std::string commandLineHelp();
 int loop();                                  // until quit()
 void quit();                                 // every window hidden, every loop left
 void post(std::function<void()> task);       // runs after the event in progress

@@ -30,6 +30,7 @@ std::deque<std::function<void()>>& tasks()
 }
 
 bool quitting = false;
+std::optional<std::string> openFails;   // set by tests
 
 class NullWindow;
 std::vector<NullWindow*>& windows()
@@ -149,7 +150,12 @@ std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle&)
 std::optional<std::string> open(int, char**, std::function<void()>)
 {
     quitting = false;
-    return std::nullopt;
+    return openFails;
+}
+
+std::string commandLineHelp()
+{
+    return "";
 }
 
 int loop()
@@ -240,6 +246,11 @@ NullWindow* windowOf(Form& form) { return static_cast<NullWindow*>(form.window()
 }
 
 void StartRunTime(int, char**) {}
+
+void FailOpen(std::optional<std::string> why)
+{
+    backend::openFails = std::move(why);
+}
 
 Region TakeInvalidated(Form& form)
 {

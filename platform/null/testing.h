@@ -1,8 +1,11 @@
 // Seams for tests on the null backend: what the run time asked its windows
-// to paint again.
+// to paint again, and a start that fails.
 #pragma once
 
 #include "../testing.h"
+
+#include <optional>
+#include <string>
 
 namespace platform::testing {
 
@@ -10,5 +13,8 @@ namespace platform::testing {
 // returned, since the last time they were taken.
 Region TakeInvalidated(Form& form);
 Region TakePaintedNow(Form& form);
+
+// While set, the backend cannot start, for the reason given.
+void FailOpen(std::optional<std::string> why);
 
 } // namespace platform::testing

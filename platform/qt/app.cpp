@@ -23,18 +23,6 @@ namespace platform::qt {
 
 namespace {
 
-// Under Wayland the clock runs through XWayland: a Wayland client can
-// neither keep itself above other windows nor move itself, and the clock
-// does both. A platform the user chose, by QT_QPA_PLATFORM or -platform
-// (which wins over the environment), is left alone.
-void preferX11UnderWayland()
-{
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-    if (wayland && !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-}
-
 // Over MIT-SHM, Qt's xcb backing store asks the X server for a reply
 // (GetInputFocus) before it paints again where its last image went, so the
 // server is done reading the shared memory: two more wake-ups at every
@@ -115,6 +103,12 @@ void startApplication(int& argc, char** argv)
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [] { events::AboutToWait(); });
 }
 
+void stopApplication()
+{
+    delete application;
+    application = nullptr;
+}
+
 } // namespace platform::qt
 
 namespace platform::backend {
@@ -122,12 +116,17 @@ namespace platform::backend {
 std::optional<std::string> open(int argc, char** argv, std::function<void()> closeRequested)
 {
     qt::steadyAllocation();
-    qt::preferX11UnderWayland();
     qt::preferImagesThroughTheSocket();
     static int count = argc;   // Qt keeps a reference to it
-    qt::startApplication(count, argv);
+    if (auto failed = qt::startQt(count, argv))
+        return failed;
     qt::watchSignals(std::move(closeRequested));
     return std::nullopt;
+}
+
+std::string commandLineHelp()
+{
+    return "Qt's own options work too, such as -platform NAME and -display DISPLAY.\n";
 }
 
 int loop()
@@ -153,8 +152,7 @@ void finish()
     qt::dropTrayIcons();
     qt::timers().clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete qt::application;
-    qt::application = nullptr;
+    qt::stopApplication();
 }
 
 bool releaseCapture()

@@ -10,6 +10,9 @@
 #include <QIcon>
 #include <QRegion>
 
+#include <optional>
+#include <string>
+
 namespace platform::qt {
 
 inline QColor toQColor(OLE_COLOR c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
@@ -41,11 +44,21 @@ QFont fontFor(const Font& font);
 // Sets the application's widget style, once the application exists.
 void useApplicationStyle();
 
+// Why the X display named (or DISPLAY, for none) cannot show the clock, in
+// words for the user: it is not set, nobody answers there, the server
+// refuses, or its screen cannot show what Qt paints. Nothing when it can.
+std::optional<std::string> cannotShowOn(const char* displayName, bool waylandSession);
+
 // Whether a window manager runs on the X11 display; true elsewhere.
 bool windowManagerRunning();
 
-// The application as the program and the tests start it.
+// The application as the program and the tests start it, and its end.
 void startApplication(int& argc, char** argv);
+void stopApplication();
+
+// Qt started for the program: why it cannot be, in one line for the user,
+// or nothing once the application runs.
+std::optional<std::string> startQt(int& argc, char** argv);
 
 // The notification area's icons go before the application does.
 void dropTrayIcons();

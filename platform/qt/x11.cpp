@@ -1,5 +1,5 @@
-// The few things Qt does not say about X11: no taskbar button, and whether
-// a window manager runs.
+// The few things Qt does not say about X11: whether the display can show
+// the clock at all, no taskbar button, and whether a window manager runs.
 #include "qtbackend.h"
 #include "window.h"
 
@@ -7,9 +7,15 @@
 
 #include <xcb/xcb.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace platform::qt {
 
@@ -44,7 +50,117 @@ xcb_window_t rootOf(xcb_connection_t* c)
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
+// libxcb writes the reason an X server gives for refusing a connection
+// straight to standard error. It is taken from there, to be told in the
+// one line the program says instead.
+class RefusalReason {
+public:
+    RefusalReason()
+    {
+        std::fflush(stderr);
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        saved_ = ::dup(STDERR_FILENO);
+        if (saved_ >= 0)
+            ::dup2(pipe_[1], STDERR_FILENO);
+    }
+    RefusalReason(const RefusalReason&) = delete;
+    RefusalReason& operator=(const RefusalReason&) = delete;
+    ~RefusalReason() { restore(); }
+
+    // What was written meanwhile, on one line.
+    std::string take()
+    {
+        restore();
+        std::string text;
+        char buffer[512];
+        ssize_t n;
+        while (pipe_[0] >= 0 && (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        for (char& c : text)
+            if (c == '\n')
+                c = ' ';
+        return text;
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        if (pipe_[1] >= 0) {
+            ::close(pipe_[1]);
+            pipe_[1] = -1;
+        }
+    }
+
+    int pipe_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+// Qt paints windows in colours of 15 bits or more: on a screen of 8 bits
+// it maps a window that shows nothing at all.
+std::optional<std::string> cannotPaintOn(const xcb_screen_t* screen)
+{
+    if (screen->root_depth >= 15)
+        return std::nullopt;
+    return "its screen has " + std::to_string(screen->root_depth) +
+           "-bit colour, and the clock needs 15 bits or more";
+}
+
+xcb_screen_t* screenNumber(xcb_connection_t* c, int number)
+{
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (; it.rem && number > 0; --number)
+        xcb_screen_next(&it);
+    return it.rem ? it.data : nullptr;
+}
+
 } // namespace
+
+std::optional<std::string> cannotShowOn(const char* displayName, bool waylandSession)
+{
+    const char* name = displayName && *displayName ? displayName : std::getenv("DISPLAY");
+    if (!name || !*name) {
+        if (waylandSession)
+            return std::string("cannot open an X display: DISPLAY is not set, and the clock needs X11, which "
+                               "XWayland provides to this Wayland session");
+        return std::string("cannot open an X display: DISPLAY is not set");
+    }
+    const std::string display = std::string("display ") + name;
+    int screen = 0;
+    RefusalReason reason;
+    xcb_connection_t* c = xcb_connect(name, &screen);
+    const int error = xcb_connection_has_error(c);
+    const std::string refused = reason.take();
+    std::optional<std::string> problem;
+    switch (error) {
+    case 0:
+        if (xcb_screen_t* s = screenNumber(c, screen))
+            if (auto cannot = cannotPaintOn(s))
+                problem = "cannot show the clock on " + display + ": " + *cannot;
+        break;
+    case XCB_CONN_CLOSED_PARSE_ERR:
+        problem = "cannot open " + display + ": that is not the name of an X display";
+        break;
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+        problem = "cannot open " + display + ": the X server there has no such screen";
+        break;
+    default:
+        if (!refused.empty())
+            problem = "cannot open " + display + ": the X server refused the connection (" + refused + ")";
+        else
+            problem = "cannot open " + display + ": no X server answers there";
+        break;
+    }
+    xcb_disconnect(c);
+    return problem;
+}
 
 bool windowManagerRunning()
 {

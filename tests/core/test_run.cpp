@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include "platform/application.h"
+#include "platform/null/testing.h"
 
 using namespace platform;
 
@@ -48,6 +49,39 @@ TEST_F(RunTimeTest, VersionAnswersWithoutLoadingAnything)
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(platform::Run(3, argv, frmStart), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Mirvale 1.0.0\n");
+    EXPECT_TRUE(steps.empty());
+    EXPECT_FALSE(frmStart.IsLoaded());
+}
+
+TEST_F(RunTimeTest, HelpAnswersWithoutLoadingAnything)
+{
+    for (std::string option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        steps.clear();
+        char name[] = "/usr/bin/mirvale", other[] = "--no-such-option";
+        char* argv[] = {name, other, option.data(), nullptr};
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(platform::Run(3, argv, frmStart), 0);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("Usage: mirvale [--version | --help]\n", 0), 0u) << out;
+        EXPECT_NE(out.find("--version"), std::string::npos);
+        EXPECT_TRUE(steps.empty());
+        EXPECT_FALSE(frmStart.IsLoaded());
+    }
+}
+
+TEST_F(RunTimeTest, AStartThatCannotWorkSaysWhyInOneLineWithStatusOne)
+{
+    steps.clear();
+    platform::testing::FailOpen("cannot open display :249: no X server answers there");
+    char name[] = "mirvale";
+    char* argv[] = {name, nullptr};
+    ::testing::internal::CaptureStderr();
+    const int status = platform::Run(1, argv, frmStart);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    platform::testing::FailOpen(std::nullopt);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "mirvale: cannot open display :249: no X server answers there\n");
     EXPECT_TRUE(steps.empty());
     EXPECT_FALSE(frmStart.IsLoaded());
 }

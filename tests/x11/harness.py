@@ -29,10 +29,22 @@ def wait_for(predicate, timeout=5.0, step=0.05):
         time.sleep(step)
 
 
+# The window managers a session can run: wm=True is openbox. Each gets a home
+# of its own in the session's directory, so no one's settings reach it; KWin
+# runs without compositing, which only costs time under Xvfb.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "kwin": ["kwin_x11"],
+    "icewm": ["icewm"],
+}
+WINDOW_MANAGER_ENV = {"kwin": {"KWIN_COMPOSE": "N"}}
+
+
 class XSession:
-    """Xvfb on a display of its own, with openbox and trayer when asked.
-    With sni=True it also runs a session bus with a StatusNotifierWatcher
-    on it (sni_watcher.py), so Qt shows tray icons as StatusNotifierItems."""
+    """Xvfb on a display of its own, with a window manager (openbox, or the
+    one named by wm) and trayer when asked. With sni=True it also runs a
+    session bus with a StatusNotifierWatcher on it (sni_watcher.py), so Qt
+    shows tray icons as StatusNotifierItems."""
 
     def __init__(self, wm=True, tray=False, size="800x600x24", extra_env=None, sni=False):
         self.want_wm, self.want_tray, self.size = wm, tray, size
@@ -157,15 +169,20 @@ class XSession:
             return f.read().decode(errors="replace")
 
     def start_wm(self):
-        self.procs["wm"] = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+        name = "openbox" if self.want_wm is True else self.want_wm
+        home = os.path.join(self.logdir, "home")
+        os.makedirs(home, exist_ok=True)
+        env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   **WINDOW_MANAGER_ENV.get(name, {}))
+        self.procs["wm"] = subprocess.Popen(WINDOW_MANAGERS[name], env=env,
                                             stdout=self._log("wm"), stderr=subprocess.STDOUT)
-        ok = wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 10)
-        assert ok, "openbox did not start"
-        # openbox names itself on the root window before it is ready, and a
-        # window mapped in between is dropped: neither managed nor mapped.
-        # Map probe windows until one is managed.
-        ok = wait_for(self._wm_manages_a_window, 15, step=0)
-        assert ok, "openbox does not manage windows"
+        ok = wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 20)
+        assert ok, "%s did not start:\n%s" % (name, self.read_log("wm")[-2000:])
+        # A window manager names itself on the root window before it is
+        # ready (openbox does), and a window mapped in between is dropped:
+        # neither managed nor mapped. Map probe windows until one is managed.
+        ok = wait_for(self._wm_manages_a_window, 20, step=0)
+        assert ok, "%s does not manage windows" % name
 
     def _wm_manages_a_window(self, timeout=0.5):
         probe = self.root.create_window(0, 0, 10, 10, 0, self.d.screen().root_depth, X.InputOutput)

@@ -1,8 +1,11 @@
-"""How the program is started: --version, arguments it ignores, Qt's own
-platform arguments, and a Wayland session with XWayland."""
+"""How the program is started: --version and --help, arguments it ignores,
+Qt's own platform arguments, a Wayland session with XWayland, and every
+start that cannot work, which says why in one line."""
 
 import os
+import random
 import subprocess
+import tempfile
 import unittest
 
 import harness
@@ -16,11 +19,99 @@ def without(env, *names):
     return env
 
 
+def run(args, env, stdout=subprocess.PIPE):
+    return subprocess.run([harness.MIRVALE, *args], env=env, stdout=stdout, stderr=subprocess.PIPE, text=True,
+                          timeout=20)
+
+
+def free_display():
+    """A display name no X server listens on."""
+    while True:
+        number = random.randrange(30000, 60000)
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+            return ":%d" % number
+
+
+class ServerWithCookie:
+    """A bare Xvfb that lets in only clients with its cookie."""
+
+    def __enter__(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="mirvale-auth-")
+        self.name = free_display()
+        cookie = os.path.join(self.dir.name, "cookie")
+        subprocess.run(["xauth", "-q", "-f", cookie, "add", self.name, ".", os.urandom(16).hex()], check=True,
+                       stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(["Xvfb", self.name, "-auth", cookie, "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = "/tmp/.X11-unix/X" + self.name[1:]
+        assert wait_for(lambda: os.path.exists(socket), 10), "Xvfb did not start"
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait()
+        self.dir.cleanup()
+
+
 class Launch(unittest.TestCase):
     def test_version_is_printed_without_a_display(self):
         env = without(os.environ, "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")
-        result = subprocess.run([harness.MIRVALE, "--version"], env=env, capture_output=True, text=True, timeout=10)
+        result = run(["--version"], env)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "Mirvale 1.0.0\n", ""))
+
+    def test_help_and_version_answer_without_a_display_and_a_failed_write_is_an_error(self):
+        env = without(os.environ, "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")
+        for option in ("--help", "-h"):
+            with self.subTest(option):
+                result = run(["--no-such-option", option], env)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertTrue(result.stdout.startswith("Usage: mirvale "), result.stdout)
+                self.assertIn("--version", result.stdout)
+                self.assertIn("Qt's own options", result.stdout)
+        for option in ("--version", "--help"):
+            with self.subTest(option, stdout="/dev/full"), open("/dev/full", "w") as full:
+                result = run([option], env, stdout=full)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, "mirvale: write error: No space left on device\n")
+
+    def test_a_start_that_cannot_work_says_why_in_one_line_and_ends_with_status_one(self):
+        # Each case: what it is, how to start the program there, and the
+        # words its one line must hold. Status 1, not an abort: no core.
+        bare = without(os.environ, "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
+                       "XAUTHORITY")
+        nowhere = free_display()
+        cases = [
+            ("no display set", lambda: run([], bare), ["DISPLAY is not set"]),
+            ("no server at the display", lambda: run([], dict(bare, DISPLAY=nowhere)), [nowhere, "no X server"]),
+            ("not a display name", lambda: run([], dict(bare, DISPLAY="no:such:name")), ["no:such:name", "not"]),
+            ("a Wayland session without XWayland",
+             lambda: run([], dict(bare, WAYLAND_DISPLAY="wayland-mirvale-test", XDG_SESSION_TYPE="wayland")),
+             ["DISPLAY is not set", "XWayland"]),
+            ("a platform that is not there", lambda: run(["-platform", "no-such-platform"], dict(bare, DISPLAY=nowhere)),
+             ['"no-such-platform"']),
+            ("Wayland asked for, with no compositor",
+             lambda: run([], dict(bare, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY="wayland-mirvale-test")),
+             ['"wayland"']),
+        ]
+        for name, start, words in cases:
+            with self.subTest(name):
+                self.assert_one_line_and_status_one(start(), words)
+        with self.subTest("the X server refuses"), ServerWithCookie() as server:
+            missing = os.path.join(server.dir.name, "no-cookie")
+            result = run([], dict(bare, DISPLAY=server.name, XAUTHORITY=missing))
+            self.assert_one_line_and_status_one(result, [server.name, "refused"])
+        with self.subTest("an 8-bit screen"), XSession(wm=False, size="800x600x8") as s:
+            result = run([], s.env)
+            self.assert_one_line_and_status_one(result, [s.name, "8-bit"])
+            self.assertIsNone(s.find("Form1", mapped=False))
+
+    def assert_one_line_and_status_one(self, result, words):
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertTrue(result.stderr.startswith("mirvale: ") and result.stderr.count("\n") == 1 and
+                        result.stderr.endswith("\n"), result.stderr)
+        for word in words:
+            self.assertIn(word, result.stderr)
 
     def test_other_arguments_are_ignored_and_qt_platform_arguments_still_work(self):
         with XSession(wm=True) as s:

@@ -1,0 +1,165 @@
+// Starting Qt: the platform it runs on, the X display checked before Qt
+// touches it, and what Qt says while its platform starts, so that a start
+// that cannot work is told in one line and ends with status 1, never with
+// Qt's abort.
+#include "../application.h"
+#include "qtbackend.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace platform::qt {
+
+namespace {
+
+// The value after the last -name (or --name) on the command line, as Qt
+// reads its own options.
+const char* optionValue(int argc, char** argv, std::string_view name)
+{
+    const char* value = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg.starts_with("--"))
+            arg.remove_prefix(1);
+        if (arg == name)
+            value = argv[++i];
+    }
+    return value;
+}
+
+bool waylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+// One platform, xcb, with or without options of its own: a list lets Qt
+// fall back to the next when xcb cannot start.
+bool onlyX11(std::string_view platform)
+{
+    return platform.substr(0, platform.find(':')) == "xcb" && platform.find(';') == std::string_view::npos;
+}
+
+// What Qt says while its platform starts is held back. A start that fails
+// is then told in one line made of it; Qt's own last word on a failed start
+// runs to several lines, ends in advice to reinstall, and aborts.
+class StartMessages {
+public:
+    StartMessages(std::string program, std::string platform)
+        : program_(std::move(program)), platform_(std::move(platform))
+    {
+        active_ = this;
+        previous_ = qInstallMessageHandler(hold);
+    }
+    StartMessages(const StartMessages&) = delete;
+    StartMessages& operator=(const StartMessages&) = delete;
+
+    // After a start that worked, what was held back goes out as usual.
+    ~StartMessages()
+    {
+        qInstallMessageHandler(previous_);
+        active_ = nullptr;
+        for (const Held& m : held_)
+            qt_message_output(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.constData()), m.text);
+    }
+
+    std::string failure(const char* otherwise)
+    {
+        const std::lock_guard lock(mutex_);
+        std::string reason;
+        for (const Held& m : held_)
+            reason += (reason.empty() ? "" : "; ") + firstLine(m.text);
+        held_.clear();
+        return "cannot start Qt's platform \"" + platform_ + "\": " + (reason.empty() ? otherwise : reason);
+    }
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+
+    static std::string firstLine(const QString& text)
+    {
+        return text.section(QLatin1Char('\n'), 0, 0).trimmed().toStdString();
+    }
+
+    // Qt's closing words on a platform that would not start; what failed
+    // was said before them.
+    static bool closingWords(const QString& text)
+    {
+        return text.contains(QLatin1String("no Qt platform plugin could be initialized"));
+    }
+
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        StartMessages* self = active_;
+        if (type != QtFatalMsg) {
+            const std::lock_guard lock(self->mutex_);
+            self->held_.push_back({type, QByteArray(context.category), text});
+            return;
+        }
+        // Qt aborts once this returns: the one line, then the end.
+        {
+            const std::lock_guard lock(self->mutex_);
+            if (self->held_.empty() || !closingWords(text))
+                self->held_.push_back({type, QByteArray(context.category), text});
+        }
+        const std::string line = self->failure("it did not say why");
+        std::fprintf(stderr, "%s: %s\n", self->program_.c_str(), line.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    inline static StartMessages* active_ = nullptr;
+    std::string program_, platform_;
+    QtMessageHandler previous_ = nullptr;
+    std::mutex mutex_;
+    std::vector<Held> held_;
+};
+
+// The platform Qt is to start, as -platform or QT_QPA_PLATFORM name it.
+std::string choosePlatform(int argc, char** argv)
+{
+    // -platform wins over QT_QPA_PLATFORM, as Qt has it. The clock is an X11
+    // program: with neither, it asks for xcb, so under Wayland it runs
+    // through XWayland, since a Wayland client can neither keep itself
+    // above other windows nor move itself, and the clock does both.
+    std::string platform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+    if (const char* given = optionValue(argc, argv, "-platform"))
+        platform = given;
+    if (platform.empty()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        platform = "xcb";
+    }
+    return platform;
+}
+
+} // namespace
+
+std::optional<std::string> startQt(int& argc, char** argv)
+{
+    const std::string platform = choosePlatform(argc, argv);
+    if (onlyX11(platform))
+        if (auto cannot = cannotShowOn(optionValue(argc, argv, "-display"), waylandSession()))
+            return cannot;
+    StartMessages messages(std::string(ProgramName(argc, argv)), platform);
+    startApplication(argc, argv);
+    if (QGuiApplication::screens().isEmpty()) {
+        // A platform without a screen (linuxfb without a frame buffer)
+        // would end at the first window.
+        std::string failure = messages.failure("it has no screen to show the clock on");
+        stopApplication();
+        return failure;
+    }
+    return std::nullopt;
+}
+
+} // namespace platform::qt
