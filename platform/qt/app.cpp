@@ -2,9 +2,11 @@
 #include "../backend.h"
 #include "../events.h"
 #include "qtbackend.h"
+#include "window.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace platform::qt {
 
@@ -51,6 +54,8 @@ void steadyAllocation()
 #endif
 }
 
+constexpr int ScreenChangeSettleMs = 250;
+
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -78,6 +83,40 @@ void watchSignals(std::function<void()> closeRequested)
         }
         closeRequested();
     });
+}
+
+void keepWindowsOnScreens()
+{
+    std::vector<Rect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        screens.push_back({g.left(), g.top(), g.right() + 1, g.bottom() + 1});
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<FormWindow*>(w))
+            window->keepOnScreens(screens);
+}
+
+// When the screens change (a new size, a monitor gone), each window no
+// longer wholly on them moves onto the nearest, once the change has
+// settled: a change comes as several reports, and the window manager may
+// move windows of its own accord meanwhile.
+void watchScreens()
+{
+    auto* settled = new QTimer(qApp);
+    settled->setSingleShot(true);
+    settled->setInterval(ScreenChangeSettleMs);
+    QObject::connect(settled, &QTimer::timeout, qApp, keepWindowsOnScreens);
+    const auto watch = [settled](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, settled, qOverload<>(&QTimer::start));
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(qApp, &QGuiApplication::screenAdded, settled, [settled, watch](QScreen* screen) {
+        watch(screen);
+        settled->start();
+    });
+    QObject::connect(qApp, &QGuiApplication::screenRemoved, settled, qOverload<>(&QTimer::start));
 }
 
 // Never destroyed: a program that ends behind the run time's back (the
@@ -121,6 +160,7 @@ std::optional<std::string> open(int argc, char** argv, std::function<void()> clo
     if (auto failed = qt::startQt(count, argv))
         return failed;
     qt::watchSignals(std::move(closeRequested));
+    qt::watchScreens();
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "../events.h"
 #include "../scene.h"
+#include "../screens.h"
 #include "qtbackend.h"
 
 #include <QBackingStore>
@@ -219,6 +220,20 @@ void FormWindow::applyShape()
     if (!testAttribute(Qt::WA_WState_Created))
         return;   // applied when the window is first shown
     windowHandle()->setMask(shape_.value_or(QRegion()));
+}
+
+void FormWindow::keepOnScreens(const std::vector<Rect>& screens)
+{
+    if (closed_ || !QWidget::isVisible() || isMinimized())
+        return;
+    // What must be seen: the frame, or for a window cut to a shape, the
+    // shape's bounds (the clock's dial, not its cut-away corners).
+    QRect shown = frameGeometry();
+    if (shape_ && !shape_->isEmpty())
+        shown = shape_->boundingRect().translated(geometry().topLeft());
+    const Rect part{shown.left(), shown.top(), shown.right() + 1, shown.bottom() + 1};
+    if (const std::optional<Point> by = MoveOntoScreen(part, screens))
+        move(pos() + QPoint(by->x, by->y));
 }
 
 bool FormWindow::activate()

@@ -42,6 +42,9 @@ public:
     Handle handle() const { return hWnd_; }
     bool closed() const { return closed_; }
     QPushButton* buttonOf(const CommandButton& button) const;
+    // Moves the window onto the nearest of the screens (in pixels of the
+    // desktop) when it is no longer wholly on them.
+    void keepOnScreens(const std::vector<Rect>& screens);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,6 +13,7 @@ import tempfile
 import time
 
 from Xlib import X, Xatom, display as xdisplay
+from Xlib.ext import randr
 from Xlib.ext import shape as xshape
 from Xlib.error import BadWindow, XError
 
@@ -394,6 +395,31 @@ class XSession:
         self.d.sync()
         wait_for(lambda: win.get_attributes().map_state == X.IsViewable)
         return win
+
+    def set_screen_size(self, width, height):
+        """Switches the screen to a mode of that size, as xrandr does. The
+        mode belongs to this session's connection, which the X server takes
+        it away with, so it is made here rather than by an xrandr command."""
+        res = randr.get_screen_resources(self.root)
+        output, crtc = res.outputs[0], res.crtcs[0]
+        mode = next((m.id for m in res.modes if (m.width, m.height) == (width, height)), None)
+        if mode is None:
+            name = "%dx%d" % (width, height)
+            info = dict(id=0, width=width, height=height, dot_clock=0, h_sync_start=0, h_sync_end=0, h_total=0,
+                        h_skew=0, v_sync_start=0, v_sync_end=0, v_total=0, name_length=len(name), flags=0)
+            mode = randr.create_mode(self.root, info, name).mode
+            randr.add_output_mode(self.d, output, mode)
+        rotation = randr.get_crtc_info(self.d, crtc, res.config_timestamp).rotation
+        # The screen holds its monitor: it grows before the mode changes and
+        # shrinks after.
+        now = self.root.get_geometry()
+        self._screen_size(max(width, now.width), max(height, now.height))
+        randr.set_crtc_config(self.d, crtc, res.config_timestamp, 0, 0, mode, rotation, [output])
+        self._screen_size(width, height)
+        self.d.sync()
+
+    def _screen_size(self, width, height):
+        randr.set_screen_size(self.root, width, height, width * 254 // 960, height * 254 // 960)
 
     # -- input ------------------------------------------------------------
     def xdotool(self, *args):

@@ -1,0 +1,48 @@
+#include "screens.h"
+
+namespace platform {
+
+namespace {
+
+// The least move along one axis that puts [low, high) within [from, to),
+// or aligns the starts where it is too long to fit.
+int along(int low, int high, int from, int to)
+{
+    if (high - low > to - from || low < from)
+        return from - low;
+    if (high > to)
+        return to - high;
+    return 0;
+}
+
+long long lengthSquared(Point p)
+{
+    return static_cast<long long>(p.x) * p.x + static_cast<long long>(p.y) * p.y;
+}
+
+} // namespace
+
+std::optional<Point> MoveOntoScreen(const Rect& shown, const std::vector<Rect>& screens)
+{
+    // All of it visible, even across two screens side by side: it stays.
+    Region visible;
+    for (const Rect& screen : screens)
+        visible += screen;
+    if (Region(shown).subtracted(visible).empty())
+        return std::nullopt;
+
+    std::optional<Point> least;
+    for (const Rect& screen : screens) {
+        if (screen.empty())
+            continue;
+        const Point by{along(shown.left, shown.right, screen.left, screen.right),
+                       along(shown.top, shown.bottom, screen.top, screen.bottom)};
+        if (!least || lengthSquared(by) < lengthSquared(*least))
+            least = by;
+    }
+    if (!least || *least == Point{})
+        return std::nullopt;
+    return least;
+}
+
+} // namespace platform
