@@ -142,6 +142,7 @@ void FormWindow::show(const backend::Placement& placement)
         if (!showInTaskbar_)
             markSkipTaskbar();
         applyShape();
+        windowHandle()->installEventFilter(this);   // its band, once it is on the screen
     }
     // Geometry set on the native window keeps the client area where it is
     // asked to be, whatever frame the window manager adds.
@@ -194,14 +195,25 @@ void FormWindow::setTopMost(bool on)
 {
     if (closed_)
         return;
-    if (!testAttribute(Qt::WA_WState_Created)) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    topMost_ = on;
+    // Asked of the window manager once the window is on the screen, not in
+    // the state the window is first mapped with: IceWM takes a window that
+    // comes up above the others for one that always stays there, and then
+    // lets no one change it back.
+    if (!windowHandle() || !windowHandle()->isExposed())
         return;
-    }
     // On the native window, so the X window stays mapped and keeps its id.
     windowHandle()->setFlag(Qt::WindowStaysOnTopHint, on);
     if (on && !windowManagerRunning())
         QWidget::raise();   // with nobody to honour the hint, stack it ourselves
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed() &&
+        windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint) != topMost_)
+        setTopMost(topMost_);
+    return QWidget::eventFilter(watched, e);
 }
 
 void FormWindow::setShape(const Region* shape)

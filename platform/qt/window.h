@@ -53,6 +53,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool paintIntoBackingStore(const Region& area);
@@ -64,6 +65,7 @@ private:
     bool showInTaskbar_;
     bool shownOnce_ = false;
     bool closed_ = false;
+    bool topMost_ = false;            // the band asked for, applied once the window is exposed
     std::optional<QRegion> shape_;
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
     QPoint pressOffset_;              // where in the window the last press was

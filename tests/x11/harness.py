@@ -376,6 +376,19 @@ class XSession:
     def stacking(self):
         return list(self.root_property("_NET_CLIENT_LIST_STACKING") or [])
 
+    def frame_of(self, window):
+        """The top-level window that holds window: the window manager's frame."""
+        while True:
+            parent = window.query_tree().parent
+            if parent.id == self.root.id:
+                return window
+            window = parent
+
+    def stacked_above(self, upper, lower):
+        """Whether upper shows above lower, as X stacks their frames."""
+        order = [w.id for w in self.root.query_tree().children]
+        return order.index(self.frame_of(upper).id) > order.index(self.frame_of(lower).id)
+
     def client_of(self, window):
         """The window manager's client window that holds window (itself when unmanaged)."""
         return window

@@ -62,18 +62,10 @@ def hands_move(s, clock, timeout=2.5):
     return bool(wait_for(lambda: dial(s, clock) != first, timeout, 0.1))
 
 
-def frame_of(s, window):
-    while True:
-        parent = window.query_tree().parent
-        if parent.id == s.root.id:
-            return window
-        window = parent
-
-
 def close_button(s, window):
     """The screen centre of the rightmost button on the title bar: with
     openbox's layout that is the close box."""
-    frame = frame_of(s, window)
+    frame = s.frame_of(window)
     top = s.property(window, "_NET_FRAME_EXTENTS")[2]
     fx, fy, _, _ = s.geometry(frame)
     best = None
