@@ -13,6 +13,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -103,7 +104,8 @@ std::optional<Surface> surfaceOf(QPainter& p)
 } // namespace
 
 FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
-    : QWidget(nullptr, flagsFor(style)), form_(form), hWnd_(hWnd), showInTaskbar_(style.showInTaskbar)
+    : QWidget(nullptr, flagsFor(style)), form_(form), hWnd_(hWnd), border_(style.border),
+      minButton_(style.minButton), maxButton_(style.maxButton), showInTaskbar_(style.showInTaskbar)
 {
     setFixedSize(style.clientWidth, style.clientHeight);
     setWindowTitle(QString::fromStdString(style.caption));
@@ -141,6 +143,8 @@ void FormWindow::show(const backend::Placement& placement)
         winId();
         if (!showInTaskbar_)
             markSkipTaskbar();
+        if (border_ == backend::WindowStyle::Border::FixedDialog)
+            markDialogFunctions(minButton_, maxButton_);
         applyShape();
         windowHandle()->installEventFilter(this);   // its band, once it is on the screen
     }
@@ -155,6 +159,7 @@ void FormWindow::bringForward()
 {
     if (closed_)
         return;
+    minimisedByProgram_ = false;
     if (QWidget::windowState() & Qt::WindowMinimized)
         QWidget::setWindowState(QWidget::windowState() & ~Qt::WindowMinimized);
     QWidget::raise();
@@ -168,6 +173,7 @@ bool FormWindow::visible() const
 
 void FormWindow::setWindowState(Integer state)
 {
+    minimisedByProgram_ = state == WindowMinimized;
     Qt::WindowStates s = QWidget::windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (state == WindowMinimized)
         s |= Qt::WindowMinimized;
@@ -397,6 +403,17 @@ void FormWindow::changeEvent(QEvent* e)
         form_.WindowState.store(s & Qt::WindowMinimized   ? WindowMinimized
                                 : s & Qt::WindowMaximized ? WindowMaximized
                                                           : WindowNormal);
+        // A title bar without a minimise button means the window is not to
+        // be minimised, but openbox and KWin offer it anyway, whatever the
+        // window's hints say. Minimised, a window without a taskbar button
+        // is nowhere to be seen: it comes back at once. The program itself
+        // may still minimise it.
+        if ((s & Qt::WindowMinimized) && border_ != backend::WindowStyle::Border::None && !minButton_ &&
+            !minimisedByProgram_)
+            QTimer::singleShot(0, this, [this] {
+                if (!closed_ && isMinimized() && !minimisedByProgram_)
+                    bringForward();
+            });
     }
     QWidget::changeEvent(e);
 }

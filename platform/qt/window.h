@@ -58,11 +58,15 @@ protected:
 private:
     bool paintIntoBackingStore(const Region& area);
     void markSkipTaskbar();   // x11.cpp
+    void markDialogFunctions(bool minButton, bool maxButton);   // x11.cpp
     void applyShape();
 
     Form& form_;
     Handle hWnd_;
+    backend::WindowStyle::Border border_;
+    bool minButton_, maxButton_;
     bool showInTaskbar_;
+    bool minimisedByProgram_ = false;
     bool shownOnce_ = false;
     bool closed_ = false;
     bool topMost_ = false;            // the band asked for, applied once the window is exposed

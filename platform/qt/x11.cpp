@@ -195,4 +195,33 @@ void FormWindow::markSkipTaskbar()
     xcb_flush(c);
 }
 
+void FormWindow::markDialogFunctions(bool minButton, bool maxButton)
+{
+    // Qt gives a fixed dialog the Motif function to resize it, and leaves
+    // the functions to minimise and maximise to the decorations alone;
+    // window managers that go by the functions (IceWM) then offer them.
+    // The functions and decorations here are the design's: moved and
+    // closed, with a title and its menu, and the two buttons only when the
+    // design has them. Qt writes these hints only when the window's flags
+    // change, which a dialog's never do once it is made.
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    enum : std::uint32_t { Functions = 1, Decorations = 2 };
+    enum : std::uint32_t { Move = 4, MinimiseFunction = 8, MaximiseFunction = 16, Close = 32 };
+    enum : std::uint32_t { Border = 2, Title = 8, Menu = 16, MinimiseButton = 32, MaximiseButton = 64 };
+    std::uint32_t hints[5] = {Functions | Decorations, Move | Close, Border | Title | Menu, 0, 0};
+    if (minButton) {
+        hints[1] |= MinimiseFunction;
+        hints[2] |= MinimiseButton;
+    }
+    if (maxButton) {
+        hints[1] |= MaximiseFunction;
+        hints[2] |= MaximiseButton;
+    }
+    const auto [motif] = atoms(c, {"_MOTIF_WM_HINTS"});
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), motif, motif, 32, 5, hints);
+    xcb_flush(c);
+}
+
 } // namespace platform::qt

@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from Xlib import X, protocol
+from Xlib import X
 
 from harness import XSession, wait_for
 
@@ -149,25 +149,15 @@ class AboutDialog(unittest.TestCase):
                     self.assertTrue(hands_move(s, clock), "the hands stand still after closing")
             self.assertTrue(clock.running())
 
-    def test_about_again_keeps_one_dialog_and_brings_a_minimised_one_back(self):
+    def test_about_again_keeps_one_dialog_and_the_hands_still(self):
+        # A dialog minimised by the window manager comes back by itself:
+        # test_window_managers.
         with XSession(wm=True, size=SCREEN) as s:
             clock = s.start_clock()
             about = open_about(s, clock)
-            open_about(s, clock)
-            self.assertEqual(len(dialogs(s, clock.pid)), 1)
-            self.assertTrue(hands_still(s, clock))
-
-            # openbox offers to minimise any dialog; without a taskbar button
-            # About is the way back.
-            event = protocol.event.ClientMessage(window=about, client_type=s.atom("WM_CHANGE_STATE"),
-                                                 data=(32, [3, 0, 0, 0, 0]))   # IconicState
-            s.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-            s.d.flush()
-            self.assertTrue(wait_for(lambda: not dialogs(s, clock.pid), 3), "not minimised")
             again = open_about(s, clock)
+            self.assertEqual(len(dialogs(s, clock.pid)), 1)
             self.assertEqual(again.id, about.id)
-            # openbox slides the frame back from where it minimised it.
-            self.assertTrue(wait_for(lambda: s.geometry(again) == PLACE, 2), s.geometry(again))
             self.assertTrue(hands_still(s, clock))
             s.key("Return")
             self.assertTrue(hands_move(s, clock))

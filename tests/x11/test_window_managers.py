@@ -4,16 +4,26 @@ Always-on-top option, and the About dialog's title bar."""
 import time
 import unittest
 
+from Xlib import X, display as xdisplay, protocol
+
 from harness import XSession, wait_for
+from test_about import SCREEN, PLACE, dialogs, hands_still, open_about
 
 WINDOW_MANAGERS = ("openbox", "kwin", "icewm")
 ABOVE = "_NET_WM_STATE_ABOVE"
+# Those that go by the Motif function hints for minimising; openbox and KWin
+# offer it to every dialog that takes the keyboard, whatever its hints.
+HONOUR_MOTIF_MINIMISE = {"icewm"}
 
 
 def switch_the_band(s, clock):
     """Option, then Always remain at Top, from the clock menu."""
     before = {w.id for w in s.windows()}
     cx, cy = clock.centre()
+    # IceWM can keep a click on a window that is not active when the pointer
+    # has only just come onto it: the click comes a moment later, as a hand's would.
+    s.move_mouse(cx, cy + 30)
+    time.sleep(0.2)
     s.click(cx, cy + 30, button=3)
     assert wait_for(lambda: s.popups(before)), "no menu opened"
     s.key("o", "a")
@@ -45,6 +55,62 @@ class AlwaysOnTop(unittest.TestCase):
                 switch_the_band(s, clock)
                 self.assertTrue(wait_for(lambda: ABOVE in s.wm_state(clock.window), 2))
                 self.assertTrue(wait_for(lambda: s.stacked_above(clock.window, editor), 3))
+
+
+class MapWatch:
+    """The maps and unmaps of a window, as another client sees them."""
+
+    def __init__(self, s, window):
+        self.d = xdisplay.Display(s.name)
+        self.d.create_resource_object("window", window.id).change_attributes(event_mask=X.StructureNotifyMask)
+        self.d.sync()
+        self.seen = []
+
+    def take(self):
+        while self.d.pending_events():
+            e = self.d.next_event()
+            if e.type in (X.MapNotify, X.UnmapNotify):
+                self.seen.append("map" if e.type == X.MapNotify else "unmap")
+        return self.seen
+
+    def close(self):
+        self.d.close()
+
+
+class AboutDialog(unittest.TestCase):
+    def test_no_minimise_or_maximise_and_a_minimised_dialog_comes_straight_back(self):
+        for wm in WINDOW_MANAGERS:
+            with self.subTest(wm), XSession(wm=wm, size=SCREEN) as s:
+                clock = s.start_clock()
+                about = open_about(s, clock)
+                # Moved and closed, with a title bar and its menu; nothing else.
+                self.assertEqual(list(s.property(about, "_MOTIF_WM_HINTS")), [3, 0x24, 0x1a, 0, 0])
+                actions = {s.atom_name(a) for a in s.property(about, "_NET_WM_ALLOWED_ACTIONS")}
+                self.assertIn("_NET_WM_ACTION_CLOSE", actions)
+                self.assertFalse(actions & {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                            "_NET_WM_ACTION_RESIZE"}, actions)
+                if wm in HONOUR_MOTIF_MINIMISE:
+                    self.assertNotIn("_NET_WM_ACTION_MINIMIZE", actions)
+
+                # What a minimise button does, where one is offered.
+                watch = MapWatch(s, about)
+                started = time.monotonic()
+                event = protocol.event.ClientMessage(window=about, client_type=s.atom("WM_CHANGE_STATE"),
+                                                     data=(32, [3, 0, 0, 0, 0]))   # IconicState
+                s.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+                s.d.flush()
+                if "_NET_WM_ACTION_MINIMIZE" in actions:
+                    self.assertTrue(wait_for(lambda: watch.take()[-2:] == ["unmap", "map"], 2), watch.seen)
+                    print("%s: the dialog is back %.2f s after it was minimised" % (wm, time.monotonic() - started))
+                    self.assertLess(time.monotonic() - started, 1.0)
+                else:
+                    time.sleep(0.5)
+                    self.assertNotIn("unmap", watch.take())
+                watch.close()
+                self.assertTrue(wait_for(lambda: dialogs(s, clock.pid) == [about], 1))
+                self.assertTrue(wait_for(lambda: s.geometry(about) == PLACE, 2), s.geometry(about))
+                self.assertTrue(hands_still(s, clock), "the tick stays stopped while the dialog is open")
+                self.assertEqual(open_about(s, clock).id, about.id)
 
 
 if __name__ == "__main__":
