@@ -1,16 +1,20 @@
 // Moving a window with the mouse, as a press on its caption bar would: the
 // point that was pressed stays under the pointer until the button is let go.
 // A loop of the run time's own, which works with and without a window manager.
+#include "qtbackend.h"
 #include "window.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace platform::qt {
 
 namespace {
+
+constexpr int ReleaseCheckMs = 100;
 
 class MoveLoop : public QObject {
 public:
@@ -20,6 +24,16 @@ public:
     {
         window_.installEventFilter(this);
         window_.grabMouse();
+        // The release may never reach the window: the window manager can
+        // take the window, and the grab with it, from under the pointer
+        // (minimising it mid-drag). The loop then ends once no button is
+        // held, rather than eating the next press, a menu's or a drag's.
+        QTimer released;
+        QObject::connect(&released, &QTimer::timeout, &loop_, [this] {
+            if (!pointerButtonsHeld())
+                loop_.quit();
+        });
+        released.start(ReleaseCheckMs);
         loop_.exec();
         window_.releaseMouse();
         window_.removeEventFilter(this);

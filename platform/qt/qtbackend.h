@@ -49,6 +49,10 @@ void useApplicationStyle();
 // refuses, or its screen cannot show what Qt paints. Nothing when it can.
 std::optional<std::string> cannotShowOn(const char* displayName, bool waylandSession);
 
+// Whether a mouse button is held, as the X server says; elsewhere, as Qt
+// last heard.
+bool pointerButtonsHeld();
+
 // Whether a window manager runs on the X11 display; true elsewhere.
 bool windowManagerRunning();
 

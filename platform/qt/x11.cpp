@@ -180,6 +180,19 @@ bool windowManagerRunning()
     return running;
 }
 
+bool pointerButtonsHeld()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return QGuiApplication::mouseButtons() != Qt::NoButton;
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootOf(c)), nullptr);
+    const std::uint16_t buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 |
+                                  XCB_BUTTON_MASK_5;
+    const bool held = reply && (reply->mask & buttons);
+    std::free(reply);
+    return held;
+}
+
 void FormWindow::markSkipTaskbar()
 {
     // A utility window still gets a taskbar button in some panels; the

@@ -3,6 +3,7 @@
 import time
 import unittest
 
+from Xlib import X, protocol
 
 from harness import XSession, wait_for
 
@@ -99,6 +100,32 @@ class Drag(unittest.TestCase):
             s.xdotool("mousemove", x0 + 90, y0 + 92)
             s.xdotool("mouseup", 2)
             self.assertTrue(wait_for(lambda: clock.geometry()[:2] == (x0 + 30, y0 + 40), 2))
+
+    def test_a_drag_whose_release_never_reaches_the_clock_keeps_no_click_from_it(self):
+        # Minimised mid-drag, the window loses the pointer grab, and the
+        # release goes elsewhere; back on the screen, the first right click
+        # opens the menu.
+        with XSession(wm=True) as s:
+            clock = s.start_clock()
+            cx, cy = clock.centre()
+            s.move_mouse(cx, cy + 30)
+            s.xdotool("mousedown", 1)
+            s.xdotool("mousemove", cx + 20, cy + 40)
+            iconic = protocol.event.ClientMessage(window=clock.window, client_type=s.atom("WM_CHANGE_STATE"),
+                                                  data=(32, [3, 0, 0, 0, 0]))
+            s.root.send_event(iconic, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            s.d.flush()
+            self.assertTrue(wait_for(lambda: clock.window.get_attributes().map_state != X.IsViewable, 3))
+            s.xdotool("mouseup", 1)
+            time.sleep(0.3)
+            s.xdotool("windowactivate", clock.window.id)
+            self.assertTrue(wait_for(lambda: clock.window.get_attributes().map_state == X.IsViewable, 3))
+            cx, cy = clock.centre()
+            before = {w.id for w in s.windows()}
+            s.click(cx, cy + 30, button=3)
+            self.assertTrue(wait_for(lambda: s.popups(before), 2), "the first right click opened no menu")
+            s.key("Escape")
+            self.assertTrue(wait_for(lambda: not s.popups(before)))
 
 
 class Band(unittest.TestCase):
