@@ -19,6 +19,7 @@ packages=(
   xvfb xauth openbox trayer xdotool x11-utils x11-apps imagemagick faketime tzdata
   valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon desktop-file-utils appstream dpkg-dev file
   lintian man-db
+  g++-mingw-w64-x86-64-posix wine wine64 wixl
 )
 
 missing=()

@@ -108,8 +108,13 @@ if(MIRVALE_TESTS)
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/install)
   add_test(NAME install.apt COMMAND ${MIRVALE_PYTHON} test_apt.py
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/install)
-  set_tests_properties(install.prefix install.package install.apt PROPERTIES
+  # The Windows packages under Wine, made from MIRVALE_EXE when the
+  # environment gives one, else from a stand-in; skipped without Wine.
+  add_test(NAME install.windows COMMAND ${MIRVALE_PYTHON} test_windows.py
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/install)
+  set_tests_properties(install.prefix install.package install.apt install.windows PROPERTIES
                        ENVIRONMENT "${install_env}" LABELS install TIMEOUT 300)
+  set_tests_properties(install.windows PROPERTIES SKIP_RETURN_CODE 77)
   set_tests_properties(install.package PROPERTIES FIXTURES_SETUP mirvale_package)
   set_tests_properties(install.apt PROPERTIES FIXTURES_REQUIRED mirvale_package SKIP_RETURN_CODE 77
                        RESOURCE_LOCK mirvale_system_package)

@@ -2,6 +2,7 @@
 the files an install must put down, and small readers for them."""
 
 import configparser
+import email.parser
 import fnmatch
 import os
 import re
@@ -71,19 +72,10 @@ def desktop_entry(path):
 
 def copyright_paragraphs(text):
     """The paragraphs of a machine-readable Debian copyright file, each a
-    dict of its fields; a field's lines after the first are kept as they
-    stand, with their leading space."""
-    paragraphs = []
-    for block in re.split(r"\n\s*\n", text.strip("\n")):
-        fields, name = {}, None
-        for line in block.split("\n"):
-            if line[:1] in (" ", "\t") and name:
-                fields[name] += "\n" + line
-            else:
-                name, _, value = line.partition(":")
-                fields[name] = value.strip()
-        paragraphs.append(fields)
-    return paragraphs
+    dict of its fields, read as mail headers are: a field's lines after the
+    first are kept with their leading space."""
+    parser = email.parser.HeaderParser()
+    return [dict(parser.parsestr(block + "\n").items()) for block in re.split(r"\n\s*\n", text.strip("\n"))]
 
 
 def uncovered_fonts(text, fonts):
