@@ -93,6 +93,10 @@ class Prefix:
         self.user = users[0]
         self.profile = rf"C:\users\{self.user}"
         self.running = []
+        # A server that stays until close(): Wine's own processes then start
+        # once, not again for each command.
+        subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True, timeout=60)
 
     def close(self):
         for proc in self.running:
@@ -103,7 +107,14 @@ class Prefix:
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def wine(self, *argv):
-        return subprocess.run(["wine", *argv], env=self.env, capture_output=True, text=True, timeout=120)
+        """Runs a Wine command; its output goes through files, as Wine's own
+        processes that it starts keep whatever it was given open."""
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run(["wine", *argv], env=self.env, stdout=out, stderr=subprocess.DEVNULL,
+                                    timeout=120)
+            out.seek(0)
+            result.stdout = out.read().decode("utf-8", "replace")
+        return result
 
     def msiexec(self, *argv):
         return self.wine("msiexec", *argv).returncode
