@@ -163,7 +163,7 @@ class DebianPackage(unittest.TestCase):
             self.skipTest("lintian is not installed")
         result = run("lintian", self.deb)
         tags = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
-        self.assertEqual(tags, [], result.stdout)
+        self.assertEqual((result.returncode, tags), (0, []), result.stdout + result.stderr)
 
     def test_copyright_file_is_machine_readable_and_covers_every_built_in_font(self):
         text = self._member("./usr/share/doc/mirvale/copyright").decode("utf-8")
