@@ -1,5 +1,4 @@
-# What makes Mirvale a program people install: its version for --version,
-# the install rules (program, desktop entry, icons, AppStream data, manual
+# What makes Mirvale a program people install on Linux: the install rules (program, desktop entry, icons, AppStream data, manual
 # page, copyright and changelog), the Debian package, and the tests of all
 # of them.
 
@@ -9,9 +8,6 @@ include(GNUInstallDirs)
 # data alike, so launchers and software centres tie them together.
 set(MIRVALE_APP_ID org.mirvale.Mirvale)
 
-# The program's name and version, from the project, for --version.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/generated/mirvale_version.h @ONLY)
-target_include_directories(platform PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
 # Directories made by the install get the usual modes whatever the umask,
 # so the package's tree is right too.
