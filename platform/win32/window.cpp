@@ -252,7 +252,7 @@ void FormWindow::bringForward()
         return;
     if (IsIconic(hwnd_))
         ShowWindow(hwnd_, SW_RESTORE);
-    SetForegroundWindow(hwnd_);
+    activate();
 }
 
 bool FormWindow::visible() const
@@ -337,7 +337,13 @@ std::vector<RECT> FormWindow::shapeRects() const
 
 bool FormWindow::activate()
 {
-    return !closed_ && SetForegroundWindow(hwnd_) != FALSE;
+    if (closed_)
+        return false;
+    // Raised as well: where the system will not hand this program the
+    // keyboard (Wine, when the click that asked for it went to another
+    // program's window), the window still comes forward.
+    BringWindowToTop(hwnd_);
+    return SetForegroundWindow(hwnd_) != FALSE;
 }
 
 void FormWindow::moveWithMouse()
