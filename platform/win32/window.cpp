@@ -84,12 +84,15 @@ Region regionOf(HRGN rgn)
 }
 
 // A rectangle of pixels in device pixels, scaled as Qt scales a window's
-// outline: its corner and its size, each rounded, so the outline keeps to
-// the edge of the picture drawn at that density.
+// outline: the corner rounded, and the size with half of what rounding the
+// corner moved it, so the outline keeps to the edge of the picture as the
+// scene draws it at that density.
 RECT scaledRect(const Rect& r, double s)
 {
-    const LONG left = std::lround(r.left * s), top = std::lround(r.top * s);
-    return {left, top, left + std::lround(r.width() * s), top + std::lround(r.height() * s)};
+    const double x = r.left * s, y = r.top * s;
+    const LONG left = std::lround(x), top = std::lround(y);
+    return {left, top, left + std::lround(r.width() * s + (x - left) / 2),
+            top + std::lround(r.height() * s + (y - top) / 2)};
 }
 
 } // namespace

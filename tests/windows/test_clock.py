@@ -93,6 +93,58 @@ class ClockWindow(unittest.TestCase):
                             (x0, y0, clock.geometry()))
 
 
+def choose(s, clock, item):
+    """A right press on the dial and a click on a top-level item of the
+    clock menu: 1 About, 3 Exit."""
+    cx, cy = clock.centre()
+    before = {w.id for w in s.windows()}
+    s.click(cx + 5, cy + 25, button=3)
+    menus = wait_for(lambda: s.popups(before), 3)
+    assert menus, "no menu opened"
+    s.click(*(menu_item_exit(s, menus[0]) if item == 3 else menu_item(s, menus[0], item, 4)))
+
+
+def face_pixels(s, clock):
+    x, y, w, h = clock.geometry()
+    return s.pixels(x, y, w, h)
+
+
+class About(unittest.TestCase):
+    def test_about_opens_in_its_place_with_the_hands_stopped_and_ok_or_the_close_box_starts_them(self):
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            for close in ("Return", "close box"):
+                with self.subTest(close=close):
+                    choose(s, clock, 1)
+                    about = wait_for(lambda: s.find("About MyApp"), 5)
+                    self.assertIsNotNone(about, "the About dialog did not open")
+                    x, y, w, h = s.geometry(about)
+                    self.assertEqual((x, y, w, h), (156, 129, 318, 209), "the client area's place and size")
+                    first = face_pixels(s, clock)
+                    time.sleep(1.5)
+                    self.assertEqual(face_pixels(s, clock), first, "the hands moved while About was open")
+                    if close == "Return":
+                        s.key("Return")
+                    else:
+                        ClockWindowClose.send(s, about)
+                    self.assertTrue(wait_for(lambda: s.find("About MyApp") is None, 3), "the dialog is still open")
+                    again = face_pixels(s, clock)
+                    self.assertTrue(wait_for(lambda: face_pixels(s, clock) != again, 2.5), "the hands did not move again")
+            choose(s, clock, 3)
+            self.assertEqual(clock.wait(10), 0)
+
+
+class ClockWindowClose:
+    @staticmethod
+    def send(s, window):
+        """What a window manager's close button sends."""
+        from Xlib import X, protocol
+        event = protocol.event.ClientMessage(window=window, client_type=s.atom("WM_PROTOCOLS"),
+                                             data=(32, [s.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        s.d.flush()
+
+
 class Tray(unittest.TestCase):
     def test_the_icon_docks_a_double_click_brings_the_clock_forward_and_exit_takes_it(self):
         with WineSession(wm=True, tray=True) as s:

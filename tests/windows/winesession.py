@@ -65,11 +65,6 @@ class WineSession(XSession):
         """A Wine command in the session's prefix, such as reg query."""
         return subprocess.run(["wine", *args], env=self.env, capture_output=True, text=True, timeout=60)
 
-    def send_taskbar_created(self):
-        """What Explorer broadcasts when it starts again."""
-        helper = os.path.join(os.path.dirname(EXE), "tests", "shell_restarted.exe")
-        return subprocess.run(["wine", helper], env=self.env, capture_output=True, timeout=30).returncode
-
     def docked_icon_of_wine(self):
         """The icon Wine's shell (explorer.exe) has docked into the tray
         host, or None."""
