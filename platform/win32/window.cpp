@@ -95,6 +95,13 @@ RECT scaledRect(const Rect& r, double s)
             top + std::lround(r.height() * s + (y - top) / 2)};
 }
 
+// Wine says so in ntdll; Windows has no such function.
+bool underWine()
+{
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
 } // namespace
 
 void hideAllWindows()
@@ -296,6 +303,14 @@ void FormWindow::setPointer(Handle icon)
 
 void FormWindow::setTopMost(bool on)
 {
+    // Under Wine, putting a window in a band costs fifty wake-ups in the
+    // second that follows, while Wine and the window manager agree on the
+    // stacking; there the window, which the window manager keeps in its
+    // band, is put in one only when it is not in it already. Windows puts
+    // it at the top of the band every time.
+    const bool topMostNow = (GetWindowLongPtrW(hwnd_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    if (underWine() && topMostNow == on)
+        return;
     // Only the band changes: the window keeps its place and its size, and
     // is not activated, so the keyboard stays where the user is typing.
     SetWindowPos(hwnd_, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
