@@ -66,7 +66,12 @@ public:
     }
     RefusalReason(const RefusalReason&) = delete;
     RefusalReason& operator=(const RefusalReason&) = delete;
-    ~RefusalReason() { restore(); }
+    ~RefusalReason()
+    {
+        restore();
+        if (pipe_[0] >= 0)
+            ::close(pipe_[0]);
+    }
 
     // What was written meanwhile, on one line.
     std::string take()
@@ -136,10 +141,9 @@ std::optional<std::string> cannotShowOn(const char* displayName, bool waylandSes
     int screen = 0;
     RefusalReason reason;
     xcb_connection_t* c = xcb_connect(name, &screen);
-    const int error = xcb_connection_has_error(c);
     const std::string refused = reason.take();
     std::optional<std::string> problem;
-    switch (error) {
+    switch (xcb_connection_has_error(c)) {
     case 0:
         if (xcb_screen_t* s = screenNumber(c, screen))
             if (auto cannot = cannotPaintOn(s))
@@ -152,10 +156,11 @@ std::optional<std::string> cannotShowOn(const char* displayName, bool waylandSes
         problem = "cannot open " + display + ": the X server there has no such screen";
         break;
     default:
-        if (!refused.empty())
-            problem = "cannot open " + display + ": the X server refused the connection (" + refused + ")";
-        else
-            problem = "cannot open " + display + ": no X server answers there";
+        // libxcb tells a refusal from a display where nobody answers only
+        // by the reason the server gave.
+        problem = "cannot open " + display + ": " +
+                  (refused.empty() ? "no X server answers there"
+                                   : "the X server refused the connection (" + refused + ")");
         break;
     }
     xcb_disconnect(c);
