@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -101,6 +102,10 @@ private:
     static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         StartMessages* self = active_;
+        if (!self) {   // Qt's own threads may still say something as the start ends
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            return;
+        }
         if (type != QtFatalMsg) {
             const std::lock_guard lock(self->mutex_);
             self->held_.push_back({type, QByteArray(context.category), text});
@@ -118,7 +123,7 @@ private:
         std::_Exit(1);
     }
 
-    inline static StartMessages* active_ = nullptr;
+    inline static std::atomic<StartMessages*> active_ = nullptr;
     std::string program_, platform_;
     QtMessageHandler previous_ = nullptr;
     std::mutex mutex_;
