@@ -15,6 +15,27 @@ const Node* findIn(const Node& node, std::int32_t id)
     return nullptr;
 }
 
+bool is(const Node& node, const char* property, const Value& value)
+{
+    auto it = node.properties.find(property);
+    return it != node.properties.end() && it->second == value;
+}
+
+const Menu* clickableIn(const Node& menu, std::int32_t id)
+{
+    for (const Node& node : menu.children) {
+        if (is(node, "enabled", false) || is(node, "type", std::string("separator")))
+            continue;
+        if (!node.children.empty()) {
+            if (const Menu* found = clickableIn(node, id))
+                return found;
+        } else if (node.id == id) {
+            return node.item;
+        }
+    }
+    return nullptr;
+}
+
 Properties only(const Properties& all, const std::vector<std::string>& names)
 {
     if (names.empty())
@@ -124,10 +145,9 @@ std::optional<Properties> Layout::properties(std::int32_t id, const std::vector<
     return only(node->properties, names);
 }
 
-const Menu* Layout::itemOf(std::int32_t id) const
+const Menu* Layout::clickable(std::int32_t id) const
 {
-    const Node* node = id == 0 ? nullptr : find(id);
-    return node ? node->item : nullptr;
+    return clickableIn(root_, id);
 }
 
 } // namespace platform::hostmenu

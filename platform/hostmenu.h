@@ -54,8 +54,12 @@ public:
     // none is); nullopt for an id the menu does not have.
     std::optional<Node> subtree(std::int32_t id, int depth, const std::vector<std::string>& names) const;
     std::optional<Properties> properties(std::int32_t id, const std::vector<std::string>& names) const;
-    // The item a click on id chooses; nullptr for the root and unknown ids.
-    const Menu* itemOf(std::int32_t id) const;
+    // The item a click on id chooses, as the host was shown it: an item
+    // enabled, in no disabled submenu, neither a separator nor a submenu
+    // (hosts report a click on a submenu that opens it); nullptr otherwise,
+    // and for the root and unknown ids. Whether the menu still lets it be
+    // chosen is for the window's menu to say (HostedPopup).
+    const Menu* clickable(std::int32_t id) const;
 
 private:
     const Node* find(std::int32_t id) const;

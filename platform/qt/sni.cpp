@@ -485,7 +485,7 @@ private:
     void handle(int id, const QString& name)
     {
         if (name == QLatin1String("clicked"))
-            if (const Menu* item = layout().itemOf(id))
+            if (const Menu* item = layout().clickable(id))
                 owner_.calls_.choose(item);
     }
 

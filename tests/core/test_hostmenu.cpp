@@ -183,7 +183,6 @@ std::string LabelOf(const Node& node)
 TEST_F(RunTimeTest, TheHostIsShownTheClockMenuWithItsKeysChecksAndSubmenu)
 {
     MainForm& form = *frmMain;
-    MenuForm& menu = *frmMenu;
     Tray tray(form);
     hostmenu::Layout layout([&] { return tray.ask(); });
     ASSERT_TRUE(layout.refresh());
@@ -216,10 +215,46 @@ TEST_F(RunTimeTest, TheHostIsShownTheClockMenuWithItsKeysChecksAndSubmenu)
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "ids are unique";
     EXPECT_EQ(ids.front() > 0, true) << "0 is the root's";
-    EXPECT_EQ(layout.itemOf(root->children[3].id), &menu.mnuExit);
-    EXPECT_EQ(layout.itemOf(option.children[0].id), &menu.mnuSecondHand);
-    EXPECT_EQ(layout.itemOf(0), nullptr);
-    EXPECT_EQ(layout.itemOf(9999), nullptr);
+}
+
+// A click chooses only what the host was shown as something to choose: a
+// host also reports a click on a submenu, which only opens it.
+TEST_F(RunTimeTest, AClickInTheHostsMenuCountsOnlyOnItemsThatCanBeChosen)
+{
+    MenuForm& menu = *frmMenu;
+    Tray tray(*frmMain);
+    hostmenu::Layout layout([&] { return tray.ask(); });
+    auto idOf = [&](std::vector<std::size_t> path) {
+        const Node root = *layout.subtree(0, -1, {});
+        const Node* node = &root;
+        for (std::size_t i : path)
+            node = &node->children.at(i);
+        return node->id;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::vector<std::size_t> path;   // from the root; empty for the root itself
+        const Menu* chooses;
+    };
+    const Case cases[] = {
+        {"Exit", [] {}, {3}, &menu.mnuExit},
+        {"an item of the submenu", [] {}, {0, 0}, &menu.mnuSecondHand},
+        {"the root", [] {}, {}, nullptr},
+        {"the submenu", [] {}, {0}, nullptr},
+        {"the separator", [] {}, {2}, nullptr},
+        {"a disabled item", [&] { menu.mnuAbout.Enabled = False; }, {1}, nullptr},
+        {"an item of a disabled submenu", [&] { menu.mnuOption.Enabled = False; }, {0, 1}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        menu.mnuAbout.Enabled = True;
+        menu.mnuOption.Enabled = True;
+        c.before();
+        layout.refresh();
+        EXPECT_EQ(layout.clickable(idOf(c.path)), c.chooses);
+    }
+    EXPECT_EQ(layout.clickable(9999), nullptr);
 }
 
 TEST_F(RunTimeTest, TheHostsLayoutFollowsTheMenuAndItsIdsStayWithTheirItems)
@@ -245,8 +280,8 @@ TEST_F(RunTimeTest, TheHostsLayoutFollowsTheMenuAndItsIdsStayWithTheirItems)
     menu.mnuAbout.Visible = False;
     EXPECT_TRUE(layout.refresh());
     EXPECT_FALSE(layout.has(about));
-    EXPECT_EQ(layout.itemOf(exit), &menu.mnuExit) << "the others keep their ids";
-    EXPECT_EQ(layout.itemOf(secondHand), &menu.mnuSecondHand);
+    EXPECT_EQ(layout.clickable(exit), &menu.mnuExit) << "the others keep their ids";
+    EXPECT_EQ(layout.clickable(secondHand), &menu.mnuSecondHand);
     menu.mnuAbout.Visible = True;
     layout.refresh();
     EXPECT_EQ(layout.subtree(0, -1, {})->children.size(), 4u);
