@@ -68,6 +68,7 @@ class XSession:
             self.start_bus()
             self.start_sni()
         if self.want_xfce:
+            self.give_xfce_settings()
             self.start_bus()
             self.start_xfce()
         elif self.want_wm:
@@ -197,7 +198,7 @@ class XSession:
         self.procs["bus"] = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=%d" % write_fd,
              "--address=unix:dir=" + self.logdir],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self._log("bus"))
+            pass_fds=(write_fd,), env=self.env, stdout=subprocess.DEVNULL, stderr=self._log("bus"))
         os.close(write_fd)
         with os.fdopen(read_fd, "rb") as f:
             address = f.readline().decode().strip()
@@ -219,17 +220,23 @@ class XSession:
         wait_for(lambda: not self.bus().name_has_owner("org.kde.StatusNotifierWatcher"), 3)
         self.start_sni()
 
-    def start_xfce(self):
-        """xfwm4, then xfce4-panel with one panel along the top: a separator
-        that takes the room and the notification area at the right end. The
-        panel's settings are given it, in its settings daemon's own files,
-        so it never asks how to set itself up."""
-        config = os.path.join(self.logdir, "config")
-        settings = os.path.join(config, "xfce4", "xfconf", "xfce-perchannel-xml")
+    def give_xfce_settings(self):
+        """One panel along the top: a separator that takes the room, and the
+        notification area at the right end. Written where Xfce's settings
+        daemon reads them, so the panel never asks how to set itself up,
+        and with the session's own home: the daemon, which the bus starts
+        with the bus's environment, writes there, and nothing of the
+        session's is left in the user's."""
+        home = os.path.join(self.logdir, "home")
+        settings = os.path.join(home, ".config", "xfce4", "xfconf", "xfce-perchannel-xml")
         os.makedirs(settings)
         shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "xfce4-panel.xml"), settings)
-        self.env.update(XDG_CONFIG_HOME=config, XDG_CACHE_HOME=os.path.join(self.logdir, "cache"),
-                        XDG_DATA_HOME=os.path.join(self.logdir, "data"))
+        self.env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+
+    def start_xfce(self):
+        """xfwm4, then xfce4-panel, whose notification area is both the
+        StatusNotifierWatcher and an XEmbed tray."""
         self.procs["wm"] = subprocess.Popen(["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"],
                                             env=self.env, stdout=self._log("wm"), stderr=subprocess.STDOUT)
         assert wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 10), "xfwm4 did not start"
