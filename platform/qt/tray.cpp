@@ -92,7 +92,7 @@ void refreshExportedMenusLater();
 class TrayIcon;
 std::vector<TrayIcon*>& exporting()
 {
-    static std::vector<TrayIcon*> icons;   // those whose item exports a menu
+    static std::vector<TrayIcon*> icons;   // those shown through a StatusNotifierItem host
     return icons;
 }
 
@@ -121,15 +121,13 @@ public:
             item_->refreshMenu();
     }
 
-    std::optional<testing::QtTrayIcon> shown() const
+    testing::QtTrayIcon shown() const
     {
-        testing::QtTrayIcon state;
-        if (qtIcon_) {
-            state = {true, qtIcon_->toolTip().toStdString(), !qtIcon_->icon().isNull()};
-        } else if (item_) {
-            state = {true, item_->tip(), item_->hasImage()};
-        }
-        return state;
+        if (qtIcon_)
+            return {true, qtIcon_->toolTip().toStdString(), !qtIcon_->icon().isNull()};
+        if (item_)
+            return {true, item_->tip(), item_->hasImage()};
+        return {};
     }
 
     bool report(QSystemTrayIcon::ActivationReason reason)
@@ -264,8 +262,8 @@ void chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* item)
         icon->refreshMenu();
 }
 
-// Check marks change inside a Click, often inside the very call that asks
-// which menu opens: the hosts are told once that is over, once however many
+// Check marks change inside a Click, in the middle of the window's handler
+// for a click: the hosts are told once that is over, and once however many
 // changed.
 void refreshExportedMenusLater()
 {
