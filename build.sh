@@ -15,10 +15,12 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-qpa-plugins libxcb1-dev libfreetype-dev libharfbuzz-dev
   libgtest-dev libbenchmark-dev
-  fonts-liberation fonts-wine fonts-comic-neue fonts-dejavu-core
+  fonts-dejavu-extra fonts-wine fonts-comic-neue fonts-dejavu-core fonts-liberation
   xvfb xauth openbox trayer xfwm4 xfce4-panel xdotool x11-utils x11-apps imagemagick faketime tzdata
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon desktop-file-utils appstream dpkg-dev file
+  lintian man-db
+  g++-mingw-w64-x86-64-posix wine wine64 wixl
 )
 
 missing=()

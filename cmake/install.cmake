@@ -1,6 +1,6 @@
-# What makes Mirvale a program people install: its version for --version,
-# the install rules (program, desktop entry, icons, AppStream data), the
-# Debian package, and the tests of all of them.
+# What makes Mirvale a program people install on Linux: the install rules (program, desktop entry, icons, AppStream data, manual
+# page, copyright and changelog), the Debian package, and the tests of all
+# of them.
 
 include(GNUInstallDirs)
 
@@ -8,9 +8,6 @@ include(GNUInstallDirs)
 # data alike, so launchers and software centres tie them together.
 set(MIRVALE_APP_ID org.mirvale.Mirvale)
 
-# The program's name and version, from the project, for --version.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/generated/mirvale_version.h @ONLY)
-target_include_directories(platform PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
 # Directories made by the install get the usual modes whatever the umask,
 # so the package's tree is right too.
@@ -44,6 +41,25 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/assets/bell.svg)
           RENAME ${MIRVALE_APP_ID}.svg)
 endif()
 
+# The copyright file says what every file is under, the fonts built into
+# the program too; it goes where Debian keeps it, under the package's own
+# name. The changelog and the manual page are compressed as Debian keeps
+# them, with gzip -9n: no name or time in the header, so the same text
+# always makes the same bytes.
+find_program(MIRVALE_GZIP gzip REQUIRED)
+set(docs ${CMAKE_BINARY_DIR}/docs)
+add_custom_command(
+  OUTPUT ${docs}/changelog.gz ${docs}/mirvale.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${docs}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_SOURCE_DIR}/packaging/mirvale.1 ${docs}
+  COMMAND ${MIRVALE_GZIP} -9nf ${docs}/changelog ${docs}/mirvale.1
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_SOURCE_DIR}/packaging/mirvale.1
+  VERBATIM)
+add_custom_target(mirvale_docs ALL DEPENDS ${docs}/changelog.gz ${docs}/mirvale.1.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${docs}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/mirvale)
+install(FILES ${docs}/mirvale.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The Debian package: cpack -G DEB in the build directory.
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
@@ -71,7 +87,15 @@ include(CPack)
 # the package, and (as root only) the package installed with apt and run.
 if(MIRVALE_TESTS)
   find_program(MIRVALE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-  set(install_env
+  # The fonts built into the program, by name, for the check that the
+  # copyright file covers each.
+  set(font_names "")
+  foreach(font IN LISTS MIRVALE_FONTS)
+    get_filename_component(name ${font} NAME)
+    list(APPEND font_names ${name})
+  endforeach()
+  string(JOIN "," font_names ${font_names})
+  set(install_env "MIRVALE_FONTS=${font_names}"
       "MIRVALE_BUILD_DIR=${CMAKE_BINARY_DIR}" "MIRVALE_APP_ID=${MIRVALE_APP_ID}"
       "MIRVALE_PACKAGE_DIR=${CMAKE_BINARY_DIR}/test-package" "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg")
   add_test(NAME install.prefix COMMAND ${MIRVALE_PYTHON} -m unittest -v test_install.InstallIntoAPrefix
@@ -80,8 +104,13 @@ if(MIRVALE_TESTS)
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/install)
   add_test(NAME install.apt COMMAND ${MIRVALE_PYTHON} test_apt.py
            WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/install)
-  set_tests_properties(install.prefix install.package install.apt PROPERTIES
+  # The Windows packages under Wine, made from MIRVALE_EXE when the
+  # environment gives one, else from a stand-in; skipped without Wine.
+  add_test(NAME install.windows COMMAND ${MIRVALE_PYTHON} test_windows.py
+           WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/install)
+  set_tests_properties(install.prefix install.package install.apt install.windows PROPERTIES
                        ENVIRONMENT "${install_env}" LABELS install TIMEOUT 300)
+  set_tests_properties(install.windows PROPERTIES SKIP_RETURN_CODE 77)
   set_tests_properties(install.package PROPERTIES FIXTURES_SETUP mirvale_package)
   set_tests_properties(install.apt PROPERTIES FIXTURES_REQUIRED mirvale_package SKIP_RETURN_CODE 77
                        RESOURCE_LOCK mirvale_system_package)

@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include "backend.h"
 #include "form.h"
 
 #include <algorithm>
@@ -115,6 +116,11 @@ Timer::Timer(Form& form, const Design& d)
     : Control(form, Kind::Timer), Interval(*this, d.Interval), Enabled(*this, d.Enabled),
       AlignToWallClock(d.AlignToWallClock)
 {
+}
+
+Timer::~Timer()
+{
+    backend::stopTimer(*this);
 }
 
 Menu::Menu(Form& form, std::string caption, Boolean checked)

@@ -223,6 +223,7 @@ public:
         bool AlignToWallClock = false;
     };
     Timer(Form& form, const Design& d);
+    ~Timer() override;
 
     Property<Long> Interval;
     Property<Boolean> Enabled;

@@ -63,7 +63,9 @@ Form::Form(const FormDesign& design)
 
 Form::~Form()
 {
-    destroyWindow();
+    // The controls, members of the form's own class, are gone already; each
+    // timer stopped itself as it went.
+    releaseWindow();
 }
 
 void Form::addControl(Control& control)
@@ -102,10 +104,17 @@ void Form::destroyWindow()
 {
     if (!window_)
         return;
-    backend::removeIconsOf(hWnd_);
     for (Control* c : controls_)
         if (c->kind() == Control::Kind::Timer)
             backend::stopTimer(static_cast<Timer&>(*c));
+    releaseWindow();
+}
+
+void Form::releaseWindow()
+{
+    if (!window_)
+        return;
+    backend::removeIconsOf(hWnd_);
     if (faceDC_)
         gdi::ReleaseDC(faceDC_);
     faceDC_ = 0;

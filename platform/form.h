@@ -102,6 +102,7 @@ protected:
     void List(std::initializer_list<Control*> frontToBack);
 
 private:
+    void releaseWindow();
     void autoSize(Label& label);
     void composeFace();
 

@@ -2,6 +2,8 @@
 the files an install must put down, and small readers for them."""
 
 import configparser
+import email.parser
+import fnmatch
 import os
 import re
 import struct
@@ -11,6 +13,9 @@ BUILD_DIR = os.environ.get("MIRVALE_BUILD_DIR", os.path.join(os.path.dirname(__f
 APP_ID = os.environ.get("MIRVALE_APP_ID", "org.mirvale.Mirvale")
 PACKAGE_DIR = os.environ.get("MIRVALE_PACKAGE_DIR", os.path.join(BUILD_DIR, "test-package"))
 VERSION_LINE = "Mirvale 1.0.0\n"
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+# The fonts built into the program, by file name, as the build lists them.
+FONTS = [f for f in os.environ.get("MIRVALE_FONTS", "").split(",") if f]
 
 # The icon theme's usual sizes; the bell must be there at each of them.
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -23,6 +28,9 @@ def required_files():
         f"share/applications/{APP_ID}.desktop",
         f"share/metainfo/{APP_ID}.metainfo.xml",
         f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+        "share/doc/mirvale/copyright",
+        "share/doc/mirvale/changelog.gz",
+        "share/man/man1/mirvale.1.gz",
     }
     files |= {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in ICON_SIZES}
     return files
@@ -60,3 +68,31 @@ def desktop_entry(path):
     with open(path, encoding="utf-8") as f:
         parser.read_file(f)
     return parser["Desktop Entry"]
+
+
+def copyright_paragraphs(text):
+    """The paragraphs of a machine-readable Debian copyright file, each a
+    dict of its fields, read as mail headers are: a field's lines after the
+    first are kept with their leading space."""
+    parser = email.parser.HeaderParser()
+    return [dict(parser.parsestr(block + "\n").items()) for block in re.split(r"\n\s*\n", text.strip("\n"))]
+
+
+def uncovered_fonts(text, fonts):
+    """The fonts that no Files paragraph of the copyright file names by
+    itself (the catch-all "*" is the project's own files), and the licences
+    a paragraph names that no License paragraph gives the text of."""
+    paragraphs = copyright_paragraphs(text)
+    texts = {p["License"].split("\n")[0]: p["License"] for p in paragraphs if "Files" not in p and "License" in p}
+    uncovered, missing = [], []
+    for font in fonts:
+        covering = [p for p in paragraphs
+                    if any(pattern != "*" and fnmatch.fnmatchcase(font, pattern) for pattern in p.get("Files", "").split())]
+        if not covering:
+            uncovered.append(font)
+    for p in paragraphs:
+        if "Files" in p:
+            for name in re.split(r"\s+(?:and|or)\s+", p["License"].split("\n")[0]):
+                if "\n" not in texts.get(name, ""):
+                    missing.append(name)
+    return uncovered, missing

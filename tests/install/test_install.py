@@ -1,6 +1,7 @@
 """The program as people install it: cmake --install into a prefix of one's
 own, and the Debian package that cpack makes."""
 
+import gzip
 import io
 import os
 import shutil
@@ -10,8 +11,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
-from common import (ALLOWED, APP_ID, BUILD_DIR, ICON_SIZES, PACKAGE_DIR, VERSION_LINE, desktop_entry,
-                    env_without_display, png_size, required_files, run)
+from common import (ALLOWED, APP_ID, BUILD_DIR, FONTS, ICON_SIZES, PACKAGE_DIR, VERSION_LINE, copyright_paragraphs,
+                    desktop_entry, env_without_display, png_size, required_files, run, uncovered_fonts)
 
 
 def files_under(root):
@@ -95,6 +96,16 @@ class InstallIntoAPrefix(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
 
+    def test_man_finds_the_manual_page_in_the_prefix_and_reads_it_without_warnings(self):
+        if not shutil.which("man"):
+            self.skipTest("man is not installed")
+        result = run("man", "--manpath", self.path("share/man"), "--warnings", "mirvale",
+                     env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="", PAGER="cat", LC_ALL="C.UTF-8"))
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertRegex(result.stdout, r"NAME\s+mirvale - the Velkor Clock")
+        self.assertIn("--version", result.stdout)
+
+
 class DebianPackage(unittest.TestCase):
     """Builds the package into the package folder, where the apt test finds it."""
 
@@ -146,6 +157,38 @@ class DebianPackage(unittest.TestCase):
             self.assertEqual((m.uname, m.gname), ("root", "root"), m.name)
             expected = 0o755 if m.isdir() or m.name == "./usr/bin/mirvale" else 0o644
             self.assertEqual(m.mode & 0o7777, expected, m.name)
+
+    def test_lintian_reports_no_errors_or_warnings(self):
+        if not shutil.which("lintian"):
+            self.skipTest("lintian is not installed")
+        result = run("lintian", self.deb)
+        tags = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual((result.returncode, tags), (0, []), result.stdout + result.stderr)
+
+    def test_copyright_file_is_machine_readable_and_covers_every_built_in_font(self):
+        text = self._member("./usr/share/doc/mirvale/copyright").decode("utf-8")
+        header, own, *rest = copyright_paragraphs(text)
+        self.assertEqual(header["Format"], "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        self.assertEqual((own["Files"], own["License"]), ("*", "Expat"))
+        self.assertTrue(FONTS, "the build named no fonts (MIRVALE_FONTS)")
+        # Each font by its own paragraph, and each licence named with its text.
+        self.assertEqual(uncovered_fonts(text, FONTS), ([], []))
+
+    def test_changelog_and_manual_page_are_compressed_without_name_or_time(self):
+        version = VERSION_LINE.split()[1]
+        for name in ("./usr/share/doc/mirvale/changelog.gz", "./usr/share/man/man1/mirvale.1.gz"):
+            with self.subTest(name=name):
+                data = self._member(name)
+                self.assertEqual((data[3], data[4:8]), (0, bytes(4)), "gzip -n leaves no name and no time")
+                text = gzip.decompress(data).decode("utf-8")
+                if name.endswith("changelog.gz"):
+                    self.assertEqual(text.split("\n")[0], f"mirvale ({version}) unstable; urgency=medium")
+                else:
+                    self.assertTrue(text.startswith(".TH MIRVALE 1 "), text[:40])
+
+    def _member(self, name):
+        with tarfile.open(fileobj=self._data_tar()) as tar:
+            return tar.extractfile(name).read()
 
     def _data_tar(self):
         data = subprocess.run(["dpkg-deb", "--fsys-tarfile", self.deb], capture_output=True, check=True).stdout

@@ -4,7 +4,6 @@
 
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
-#include "platform/qt/testing.h"
 
 #include <chrono>
 #include <thread>

@@ -1,0 +1,37 @@
+// Seams for tests of what only the Win32 backend has: the native window,
+// the region the system cuts it by, the record the shell was handed, and
+// the shell's own messages.
+#pragma once
+
+#include "../testing.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::testing {
+
+// The native window of a form, as a number.
+std::uintptr_t NativeWindow(Form& form);
+
+// The region the system has for the window, in device pixels.
+std::vector<Rect> NativeShape(Form& form);
+
+// The native record the shell was last handed for an icon: its fields as
+// NOTIFYICONDATAA has them on this system.
+struct NativeTrayRecord {
+    std::uint32_t cbSize = 0;
+    std::uintptr_t hWnd = 0;
+    std::uint32_t uID = 0, uFlags = 0, uCallbackMessage = 0;
+    std::uintptr_t hIcon = 0;
+    std::string szTip;   // the bytes up to the NUL
+};
+std::optional<NativeTrayRecord> NativeTrayRecordOf(Handle hWnd, std::uint32_t uID);
+
+// What the shell does: a report about the mouse over an icon, posted to its
+// window as the native callback; the broadcast of a shell that started again.
+void PostTrayReport(Handle hWnd, std::uint32_t uID, std::uint32_t mouseMessage);
+void BroadcastTaskbarCreated();
+
+} // namespace platform::testing

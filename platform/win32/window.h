@@ -1,0 +1,79 @@
+// The native window of a form: it shows what the form's scene paints,
+// through an image of the client area kept in a DIB section, holds the
+// push buttons, and turns the system's messages into the form's events.
+#pragma once
+
+#include "win32.h"
+
+#include "../region.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace platform::win32 {
+
+class FormWindow : public backend::Window {
+public:
+    FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style);
+    ~FormWindow() override;
+
+    // backend::Window
+    void show(const backend::Placement& placement) override;
+    void bringForward() override;
+    bool visible() const override;
+    void setWindowState(Integer state) override;
+    void setCaption(const std::string& caption) override;
+    void setPointer(Handle icon) override;
+    void setTopMost(bool topMost) override;
+    void setShape(const Region* shape) override;
+    bool activate() override;
+    void moveWithMouse() override;
+    Menu* popupMenu(const std::vector<MenuEntry>& entries) override;
+    void invalidate(const Region& area) override;
+    void paintNow(const Region& area) override;
+    void addButton(CommandButton& button, const Rect& place, const Font& font) override;
+    void focusButton(CommandButton& button) override;
+    void close() override;
+
+    HWND hwnd() const { return hwnd_; }
+    Form& form() const { return form_; }
+    Handle handle() const { return handle_; }
+    bool closed() const { return closed_; }
+    double scale() const;                          // device pixels a pixel
+    HWND buttonOf(const CommandButton& button) const;
+    CommandButton* buttonAt(HWND child) const;
+    std::vector<RECT> shapeRects() const;          // the region the system has, in device pixels
+
+    static void registerClass();
+
+private:
+    static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    void fitClientArea(const backend::Placement* placement);
+    void makeImage();
+    void paint(const Region& device, bool tick);
+    void present(HDC dc, const Region& device);
+    void applyShape();
+    void mouseDown(Integer button, WPARAM wParam, LPARAM lParam);
+    void dragWithOtherButton();
+    void command(WPARAM wParam);
+
+    Form& form_;
+    Handle handle_;
+    HWND hwnd_ = nullptr;
+    bool closed_ = false;
+    Integer pendingState_ = WindowNormal;      // asked for while hidden
+    std::optional<Region> shape_;
+    // The client area's pixels, as the scene last painted them.
+    HDC imageDC_ = nullptr;
+    HBITMAP image_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    PixelView pixels_;
+    std::vector<std::pair<CommandButton*, HWND>> buttons_;
+    CommandButton* focused_ = nullptr;
+    HFONT buttonFont_ = nullptr;
+    HCURSOR pointer_ = nullptr;
+};
+
+} // namespace platform::win32

@@ -1,0 +1,152 @@
+// What only the Win32 backend does: the region the system cuts the window
+// by, the record the shell is handed, and the shell's reports reaching the
+// clock.
+#include "fixture.h"
+
+#include "classes/SysTrayCls.h"
+#include "forms/frmMain.h"
+#include "forms/frmMenu.h"
+#include "platform/win32/testing.h"
+
+#include <map>
+
+using namespace platform;
+namespace t = platform::testing;
+
+namespace {
+
+std::map<int, std::vector<std::pair<int, int>>> Rows(const std::vector<t::Rect>& rects)
+{
+    std::map<int, std::vector<std::pair<int, int>>> rows;
+    for (const t::Rect& r : rects)
+        for (int y = r.top; y < r.bottom; ++y)
+            rows[y].push_back({r.left, r.right});
+    return rows;
+}
+
+// The region the clock's outline became is the system's, rectangle for
+// rectangle at one device pixel a pixel: one run in each row from 5 to 135.
+TEST_F(RunTimeTest, TheSystemCutsTheWindowByTheOutlinesRuns)
+{
+    MainForm& form = *frmMain;
+    const auto native = Rows(t::NativeShape(form));
+    EXPECT_EQ(native, Rows(t::WindowShape(form)));
+    ASSERT_EQ(native.size(), 131u);
+    EXPECT_EQ(native.begin()->first, 5);
+    EXPECT_EQ(native.at(5), (std::vector<std::pair<int, int>>{{61, 78}}));
+    EXPECT_EQ(native.at(70), (std::vector<std::pair<int, int>>{{4, 135}}));
+}
+
+// A form of its own for the class, with the tip given as its caption.
+class TrayForm : public Form {
+public:
+    TrayForm()
+        : Form(FormDesign{.Caption = "Form1", .BorderStyle = 0, .ClientWidth = 2085, .ClientHeight = 2115,
+                          .Icon = "bell.ico"}),
+          picStopwatch(*this, "stopwatch.ico")
+    {
+    }
+    void Form_Load() override { ScaleMode = ScalePixels; }
+    void Form_MouseMove(Integer, Integer, Single X, Single) override { moves.push_back(X); }
+
+    PictureBox picStopwatch;
+    std::vector<Single> moves;
+};
+
+DefaultInstance<TrayForm> frmTray;
+
+// The run time's 88 bytes become the system's own record: the native
+// window and icon, the fields the flags name, and the tip in the system's
+// code page.
+TEST_F(RunTimeTest, TheRecordIsHandedToTheShellAsTheNativeOne)
+{
+    struct Case {
+        const char* what;
+        std::string caption;
+        std::string tip;   // as the native record holds it
+    };
+    const Case cases[] = {
+        {"Form1", "Form1", "Form1"},
+        {"empty", "", ""},
+        {"63 characters and the NUL", std::string(63, 'a'), std::string(63, 'a')},
+        {"64 and more: the 64 the record holds", std::string(70, 'b'), std::string(64, 'b')},
+        {"accented", "Caf\xC3\xA9", "Caf\xE9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t::ResetForms();
+        TrayForm& form = *frmTray;
+        form.Caption = c.caption;
+        SysTrayCls tray;
+        tray.ShowIcon(form);
+        const auto native = t::NativeTrayRecordOf(form.hWnd(), 1);
+        ASSERT_TRUE(native);
+        EXPECT_GE(native->cbSize, 104u) << "the 64-bit record, not the 88 bytes";
+        EXPECT_EQ(native->hWnd, t::NativeWindow(form));
+        EXPECT_EQ(native->uID, 1u);
+        EXPECT_EQ(native->uFlags, 7u);
+        EXPECT_NE(native->hIcon, 0u);
+        EXPECT_EQ(native->szTip, c.tip);
+        tray.RemoveIcon(form);
+        EXPECT_FALSE(t::NativeTrayRecordOf(form.hWnd(), 1)) << "deleted";
+    }
+}
+
+// A change names the fields it changes; the others stay as the shell has them.
+TEST_F(RunTimeTest, AChangeKeepsWhatItDoesNotName)
+{
+    TrayForm& form = *frmTray;
+    SysTrayCls tray;
+    tray.ShowIcon(form);
+    const auto shown = t::NativeTrayRecordOf(form.hWnd(), 1);
+    tray.ChangeIcon(form, form.picStopwatch);
+    auto changed = t::NativeTrayRecordOf(form.hWnd(), 1);
+    EXPECT_NE(changed->hIcon, shown->hIcon);
+    EXPECT_EQ(changed->szTip, "Form1");
+    tray.ChangeToolTip(form, "Quartz");
+    changed = t::NativeTrayRecordOf(form.hWnd(), 1);
+    EXPECT_EQ(changed->szTip, "Quartz");
+    EXPECT_EQ(t::TrayIconOf(form.hWnd(), 1)->icon, form.picStopwatch.Picture.Handle);
+    // Explorer started again: the icon is there once, as it was.
+    t::BroadcastTaskbarCreated();
+    t::ProcessEvents();
+    EXPECT_EQ(t::TrayIcons(), 1u);
+    EXPECT_EQ(t::NativeTrayRecordOf(form.hWnd(), 1)->szTip, "Quartz");
+}
+
+// The shell's report about the mouse over the icon reaches the window
+// procedure as the record's callback message, the mouse message in X,
+// unscaled whatever the screen's density.
+TEST_F(RunTimeTest, TheShellsReportsBecomeMouseMovesWithTheMessageInX)
+{
+    TrayForm& form = *frmTray;
+    SysTrayCls tray;
+    tray.ShowIcon(form);
+    for (std::uint32_t message : {0x201u, 0x202u, 0x203u, 0x204u, 0x205u})
+        t::PostTrayReport(form.hWnd(), 1, message);
+    t::ProcessEvents(50);
+    EXPECT_EQ(form.moves, (std::vector<Single>{513, 514, 515, 516, 517}));
+}
+
+// On the clock, a right press on the icon opens the clock menu, a double
+// click shows the clock.
+TEST_F(RunTimeTest, OnTheClockTheIconsReportsOpenTheMenuOrShowIt)
+{
+    MainForm& form = *frmMain;
+    std::vector<Menu*> menus;
+    t::SetMenuChooser([&](Menu& m) {
+        menus.push_back(&m);
+        return nullptr;
+    });
+    t::PostTrayReport(form.hWnd(), 1, 0x204);
+    t::ProcessEvents(50);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0], &frmMenu->mnuClockMenu);
+    EXPECT_EQ(form.Visible(), False);
+    t::PostTrayReport(form.hWnd(), 1, 0x203);
+    t::ProcessEvents(50);
+    EXPECT_EQ(form.Visible(), True);
+    EXPECT_EQ(menus.size(), 1u);
+}
+
+} // namespace

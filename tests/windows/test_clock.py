@@ -1,0 +1,194 @@
+"""mirvale.exe under Wine in a real X session (Xvfb, openbox, trayer): the
+window, its band and its menu, the tray icon, dragging, the About dialog and
+the end, as on Linux."""
+
+import os
+import sys
+import time
+import unittest
+
+from winesession import WineSession, wait_for
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+import dial  # noqa: E402
+
+# The clock at 10:08:37, running on: for the few seconds a test takes the
+# second hand points down to the left, clear of the menu opened below and
+# right of the centre.
+AT_1008_37 = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+              "FAKETIME": "@2026-12-22 10:08:37", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
+
+
+def rows_of(rects):
+    rows = {}
+    for (x, y, w, h) in rects:
+        for yy in range(y, y + h):
+            rows.setdefault(yy, []).append((x, x + w))
+    return {y: sorted(r) for y, r in rows.items()}
+
+
+def menu_item(s, menu, index, count):
+    """The middle of item index of a menu of count items of one height."""
+    x, y, w, h = s.geometry(menu)
+    return x + w // 2, y + 3 + (h - 6) * (2 * index + 1) // (2 * count)
+
+
+class ClockWindow(unittest.TestCase):
+    def test_a_round_window_above_others_with_no_taskbar_entry_and_the_time(self):
+        with WineSession(wm=True) as s:
+            clock = s.start_clock(env=AT_1008_37)
+            self.assertEqual(clock.geometry()[2:], (139, 141))
+            self.assertTrue(wait_for(lambda: {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"} <= s.wm_state(clock.window)),
+                            s.wm_state(clock.window))
+            # The same rows and runs as the clock has on Linux.
+            rows = rows_of(s.shape(clock.window))
+            self.assertEqual(sorted(rows), list(range(5, 136)))
+            self.assertEqual(rows[5], [(61, 78)])
+            self.assertEqual(rows[70], [(4, 135)])
+            self.assertEqual(rows[135], [(61, 78)])
+            # The hands show the time the clock was started at.
+            self.assertTrue(wait_for(lambda: dial.shows(dial.Face(s, clock.window), 10, 8), 3),
+                            "the face does not show 10:08")
+
+    def test_ticks_never_take_the_focus_and_the_band_goes_from_the_menu(self):
+        with WineSession(wm=True) as s:
+            clock = s.start_clock(env=AT_1008_37)
+            editor = s.focusable_window("editor", 60, 60, 300, 200)
+            s.click(300, 200)   # the user works in the other window, over the clock
+            self.assertTrue(wait_for(lambda: s.active_window() == editor.id, 3), s.active_window())
+            time.sleep(3.2)     # three ticks
+            self.assertEqual(s.active_window(), editor.id, "a tick took the focus")
+            stacking = s.stacking()
+            self.assertGreater(stacking.index(clock.window.id), stacking.index(editor.id), "the clock is not above")
+
+            # Option, then Always remain at Top: the band goes at once and
+            # the ticks keep it off.
+            cx, cy = clock.centre()
+            before = {w.id for w in s.windows()}
+            s.click(cx + 5, cy + 25, button=3)
+            menus = wait_for(lambda: s.popups(before), 3)
+            self.assertTrue(menus, "no menu opened")
+            mx, my, _, _ = s.geometry(menus[0])
+            self.assertLessEqual(abs(mx - (cx + 5)) + abs(my - (cy + 25)), 4, "the menu opens at the pointer")
+            s.move_mouse(*menu_item(s, menus[0], 0, 4))   # Option opens its submenu
+            opened = set(before) | {m.id for m in menus}
+            submenu = wait_for(lambda: s.popups(opened), 3)
+            self.assertTrue(submenu, "the Option submenu did not open")
+            s.click(*menu_item(s, submenu[0], 1, 2))
+            self.assertTrue(wait_for(lambda: "_NET_WM_STATE_ABOVE" not in s.wm_state(clock.window), 3))
+            time.sleep(1.2)
+            self.assertNotIn("_NET_WM_STATE_ABOVE", s.wm_state(clock.window))
+
+    def test_a_drag_moves_the_window_by_the_distance_moved(self):
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            x0, y0, _, _ = clock.geometry()
+            cx, cy = clock.centre()
+            s.move_mouse(cx, cy + 30)
+            s.xdotool("mousedown", 1)
+            for i in range(1, 11):
+                s.xdotool("mousemove", cx + 12 * i, cy + 30 + 6 * i)
+            s.xdotool("mouseup", 1)
+            self.assertTrue(wait_for(lambda: clock.geometry()[:2] == (x0 + 120, y0 + 60), 3),
+                            (x0, y0, clock.geometry()))
+
+
+def choose(s, clock, item):
+    """A right press on the dial and a click on a top-level item of the
+    clock menu: 1 About, 3 Exit."""
+    cx, cy = clock.centre()
+    before = {w.id for w in s.windows()}
+    s.click(cx + 5, cy + 25, button=3)
+    menus = wait_for(lambda: s.popups(before), 3)
+    assert menus, "no menu opened"
+    s.click(*(menu_item_exit(s, menus[0]) if item == 3 else menu_item(s, menus[0], item, 4)))
+
+
+def face_pixels(s, clock):
+    x, y, w, h = clock.geometry()
+    return s.pixels(x, y, w, h)
+
+
+class About(unittest.TestCase):
+    def test_about_opens_in_its_place_with_the_hands_stopped_and_ok_or_the_close_box_starts_them(self):
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            for close in ("Return", "close box"):
+                with self.subTest(close=close):
+                    choose(s, clock, 1)
+                    about = wait_for(lambda: s.find("About MyApp"), 5)
+                    self.assertIsNotNone(about, "the About dialog did not open")
+                    x, y, w, h = s.geometry(about)
+                    self.assertEqual((x, y, w, h), (156, 129, 318, 209), "the client area's place and size")
+                    first = face_pixels(s, clock)
+                    time.sleep(1.5)
+                    self.assertEqual(face_pixels(s, clock), first, "the hands moved while About was open")
+                    if close == "Return":
+                        s.key("Return")
+                    else:
+                        ClockWindowClose.send(s, about)
+                    self.assertTrue(wait_for(lambda: s.find("About MyApp") is None, 3), "the dialog is still open")
+                    again = face_pixels(s, clock)
+                    self.assertTrue(wait_for(lambda: face_pixels(s, clock) != again, 2.5), "the hands did not move again")
+            choose(s, clock, 3)
+            self.assertEqual(clock.wait(10), 0)
+
+
+class ClockWindowClose:
+    @staticmethod
+    def send(s, window):
+        """What a window manager's close button sends."""
+        from Xlib import X, protocol
+        event = protocol.event.ClientMessage(window=window, client_type=s.atom("WM_PROTOCOLS"),
+                                             data=(32, [s.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        s.d.flush()
+
+
+class Tray(unittest.TestCase):
+    def test_the_icon_docks_a_double_click_brings_the_clock_forward_and_exit_takes_it(self):
+        with WineSession(wm=True, tray=True) as s:
+            clock = s.start_clock()
+            icon = wait_for(lambda: s.docked_icon_of_wine(), 10)
+            self.assertIsNotNone(icon, "the icon did not dock")
+            x, y, w, h = s.geometry(icon)
+            # Out of the top band, under another window the user works in.
+            cx, cy = clock.centre()
+            before = {w.id for w in s.windows()}
+            s.click(cx + 5, cy + 25, button=3)
+            menu = wait_for(lambda: s.popups(before), 3)
+            s.move_mouse(*menu_item(s, menu[0], 0, 4))
+            submenu = wait_for(lambda: s.popups(before | {m.id for m in menu}), 3)
+            s.click(*menu_item(s, submenu[0], 1, 2))
+            self.assertTrue(wait_for(lambda: "_NET_WM_STATE_ABOVE" not in s.wm_state(clock.window), 3))
+            editor = s.focusable_window("editor", 0, 0, 300, 250)
+            s.click(250, 200)
+            self.assertTrue(wait_for(lambda: s.active_window() == editor.id, 3))
+            self.assertTrue(wait_for(lambda: s.stacking().index(editor.id) > s.stacking().index(clock.window.id), 3))
+            # Wine lets the clock take the keyboard only where the window
+            # manager takes its word for the time of the click, which was
+            # on another program's window (the shell's icon); it comes
+            # above the other window all the same.
+            s.click(x + w // 2, y + h // 2, repeat=2)
+            self.assertTrue(wait_for(lambda: s.stacking().index(clock.window.id) > s.stacking().index(editor.id), 3),
+                            "a double click on the icon did not bring the clock forward")
+
+            # A right click opens the clock menu at the pointer; Exit ends
+            # the program, and its icon goes with it.
+            before = {w.id for w in s.windows()}
+            s.click(x + w // 2, y + h // 2, button=3)
+            menus = wait_for(lambda: s.popups(before), 3)
+            self.assertTrue(menus, "no menu opened from the icon")
+            s.click(*menu_item_exit(s, menus[0]))
+            self.assertEqual(clock.wait(10), 0)
+            self.assertTrue(wait_for(lambda: s.docked_icon_of_wine() is None, 5), "the icon outlived the program")
+
+
+def menu_item_exit(s, menu):
+    # Exit is the last item, under the separator.
+    x, y, w, h = s.geometry(menu)
+    return x + w // 2, y + h - 12
+
+
+if __name__ == "__main__":
+    unittest.main()
