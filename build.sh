@@ -2,52 +2,85 @@
 # Sets up a Debian or Ubuntu machine for Mirvale, builds it, and runs the
 # clock or the whole test suite.
 #
-#   ./build.sh run     install what is missing, build, and run the clock
-#   ./build.sh test    install what is missing, build, and run every test
+#   ./build.sh run       install what is missing, build, and run the clock
+#   ./build.sh test      install what is missing, build for Linux and for
+#                        Windows, and run every test of both
+#   ./build.sh windows   install what is missing and build build-windows/mirvale.exe
+#                        with its zip, installer and checksums
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=${MIRVALE_BUILD_DIR:-$here/build}
+windows=${MIRVALE_WINDOWS_BUILD_DIR:-$here/build-windows}
 what=${1:-run}
 
-# What the build and the tests need, from Debian's archive.
-packages=(
+# What the build needs, from Debian's archive: the program on Qt, and the
+# fonts and tools that go into it.
+build_packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-qpa-plugins libxcb1-dev libfreetype-dev libharfbuzz-dev
-  libgtest-dev libbenchmark-dev
   fonts-dejavu-extra fonts-wine fonts-comic-neue fonts-dejavu-core fonts-liberation
+)
+# The Windows program: mingw-w64, Wine to run it, GoogleTest's sources to
+# build for it, the installer's tools and what reads the program file back.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+  wine wine64 googletest wixl python3 python3-pefile
+)
+# What the tests use.
+test_packages=(
+  libgtest-dev libbenchmark-dev
   xvfb xauth openbox trayer xfwm4 xfce4-panel xdotool x11-utils x11-apps imagemagick faketime tzdata
-  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon desktop-file-utils appstream dpkg-dev file
   lintian man-db
-  g++-mingw-w64-x86-64-posix wine wine64 wixl
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+install() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
 
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${MIRVALE_CMAKE_ARGS:-}
-cmake --build "$build" -j"$(nproc)"
+build_linux() {
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${MIRVALE_CMAKE_ARGS:-}
+  cmake --build "$build" -j"$(nproc)"
+}
+
+build_windows() {
+  cmake -S "$here" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$windows" -j"$(nproc)"
+}
 
 case "$what" in
   run)
+    install "${build_packages[@]}"
+    build_linux
     exec "$build/mirvale"
     ;;
   test)
-    cd "$build"
-    exec ctest --output-on-failure -j"$(nproc)" --timeout 600
+    install "${build_packages[@]}" "${windows_packages[@]}" "${test_packages[@]}"
+    build_linux
+    build_windows
+    status=0
+    (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 600) || status=$?
+    (cd "$windows" && ctest --output-on-failure -j"$(nproc)" --timeout 600) || status=$?
+    exit "$status"
+    ;;
+  windows)
+    install "${build_packages[@]}" "${windows_packages[@]}"
+    build_windows
+    echo "$windows/mirvale.exe"
     ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|windows" >&2
     exit 2
     ;;
 esac

@@ -24,7 +24,7 @@ configure_file(${CMAKE_SOURCE_DIR}/platform/win32/mirvale.rc.in ${CMAKE_BINARY_D
 set_source_files_properties(${CMAKE_BINARY_DIR}/mirvale.rc PROPERTIES
   OBJECT_DEPENDS "${MIRVALE_EXE_ICON};${CMAKE_SOURCE_DIR}/platform/win32/mirvale.manifest")
 target_sources(mirvale PRIVATE ${CMAKE_BINARY_DIR}/mirvale.rc)
-target_link_options(mirvale PRIVATE -mwindows)
+target_link_options(mirvale PRIVATE -mwindows $<$<CONFIG:Release,MinSizeRel>:-s>)
 
 include(${CMAKE_CURRENT_LIST_DIR}/windows-packages.cmake)
 mirvale_windows_packages(mirvale)

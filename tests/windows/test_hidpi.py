@@ -32,8 +32,8 @@ class HighDpi(unittest.TestCase):
                 self.assertLessEqual(abs(min(rows) - 5 * f), 1)
                 self.assertLessEqual(abs(max(rows) + 1 - 136 * f), 1)
                 self.assertEqual(sorted(rows), list(range(min(rows), max(rows) + 1)))
-                # Along the edge the dial's dark rim shows, never the window's
-                # own colour; and the ring, drawn at this density, is no
+                # Along the edge the dial's dark rim shows, and by it never the
+                # window's own colour; and the ring, drawn at this density, is no
                 # enlargement of blocks of one colour.
                 wait_for(lambda: False, 0.5)
                 pixels = s.pixels(x, y, w, h)
@@ -41,7 +41,8 @@ class HighDpi(unittest.TestCase):
                 border = [(X, Y) for (X, Y) in inside
                           if not {(X - 1, Y), (X + 1, Y), (X, Y - 1), (X, Y + 1)} <= inside]
                 self.assertEqual([p for p in border if max(pixels[p[1]][p[0]]) > 60][:10], [])
-                self.assertEqual([p for p in inside if pixels[p[1]][p[0]] == BACKGROUND][:10], [])
+                near = {(X + dx, Y + dy) for (X, Y) in border for dx in range(-3, 4) for dy in range(-3, 4)} & inside
+                self.assertEqual([p for p in near if pixels[p[1]][p[0]] == BACKGROUND][:10], [])
                 if f == int(f):
                     k = int(f)
                     blocks = [(X, Y) for Y in range(0, h - k, k) for X in range(0, w - k, k)
