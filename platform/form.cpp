@@ -198,7 +198,11 @@ void Form::PopupMenu(Menu& menu)
 {
     if (!window_ || ended)
         return;
-    Menu* chosen = chooser ? chooser(menu) : window_->popupMenu(MenuEntries(menu));
+    // A tray host that shows the menu itself takes it instead of the popup.
+    HostedPopup* hosted = HostedPopup::current();
+    Menu* chosen = hosted    ? hosted->take(menu)
+                   : chooser ? chooser(menu)
+                             : window_->popupMenu(MenuEntries(menu));
     // The chosen item's Click runs before PopupMenu returns; a dismissed
     // menu runs nothing.
     if (chosen)
@@ -285,6 +289,8 @@ void Form::controlChanged(Control& control)
         events::TimerChanged(static_cast<Timer&>(control));
         return;
     case Control::Kind::Menu:
+        MenuCheckChanged();   // its only property that tells: Checked
+        return;
     case Control::Kind::CommandButton:
     case Control::Kind::PictureBox:
         return;

@@ -1,6 +1,32 @@
 #include "menus.h"
 
+#include <utility>
+
 namespace platform {
+
+namespace {
+
+HostedPopup* innermost = nullptr;
+std::function<void()> checkWatcher;
+
+// The item as the popup would let it be chosen: shown, enabled, in no
+// disabled submenu, neither a separator nor a submenu itself.
+Menu* choosable(const std::vector<MenuEntry>& entries, const Menu* chosen)
+{
+    for (const MenuEntry& entry : entries) {
+        if (entry.separator || !entry.enabled)
+            continue;
+        if (!entry.children.empty()) {
+            if (Menu* found = choosable(entry.children, chosen))
+                return found;
+        } else if (entry.item == chosen) {
+            return entry.item;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 std::vector<MenuEntry> MenuEntries(const Menu& root)
 {
@@ -19,6 +45,45 @@ std::vector<MenuEntry> MenuEntries(const Menu& root)
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+HostedPopup::HostedPopup() : outer_(innermost)
+{
+    innermost = this;
+}
+
+HostedPopup::HostedPopup(const Menu* chosen) : choosing_(true), chosen_(chosen), outer_(innermost)
+{
+    innermost = this;
+}
+
+HostedPopup::~HostedPopup()
+{
+    innermost = outer_;
+}
+
+HostedPopup* HostedPopup::current()
+{
+    return innermost;
+}
+
+Menu* HostedPopup::take(const Menu& menu)
+{
+    asked_ = MenuEntries(menu);
+    // One click chooses once, however many menus the handler asks for.
+    const Menu* chosen = std::exchange(chosen_, nullptr);
+    return choosing_ && chosen ? choosable(*asked_, chosen) : nullptr;
+}
+
+void WatchMenuChecks(std::function<void()> watcher)
+{
+    checkWatcher = std::move(watcher);
+}
+
+void MenuCheckChanged()
+{
+    if (checkWatcher)
+        checkWatcher();
 }
 
 } // namespace platform

@@ -92,4 +92,17 @@ void NotificationArea::report(Handle hWnd, std::uint32_t uID, std::initializer_l
         events::WindowProc(data.hWnd, data.uCallbackMessage, data.uID, static_cast<std::int32_t>(m));
 }
 
+std::optional<std::vector<MenuEntry>> NotificationArea::menuOf(Handle hWnd, std::uint32_t uID) const
+{
+    HostedPopup asking;
+    report(hWnd, uID, {WM_RBUTTONDOWN, WM_RBUTTONUP});
+    return asking.asked();
+}
+
+void NotificationArea::chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* item) const
+{
+    HostedPopup choosing(item);
+    report(hWnd, uID, {WM_RBUTTONDOWN, WM_RBUTTONUP});
+}
+
 } // namespace platform::shell

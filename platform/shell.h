@@ -5,12 +5,15 @@
 #pragma once
 
 #include "backend.h"
+#include "menus.h"
 
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform::shell {
 
@@ -36,6 +39,13 @@ public:
     // What the user did over an icon, as the mouse messages the shell
     // sends for it, one after another.
     void report(Handle hWnd, std::uint32_t uID, std::initializer_list<std::uint32_t> mouseMessages) const;
+
+    // For a host that shows the icon's menu itself (menus.h, HostedPopup):
+    // the menu a right click on the icon opens, asked of its window without
+    // opening it, nullopt when it opens none; and the right click again,
+    // with item chosen where the host showed that menu.
+    std::optional<std::vector<MenuEntry>> menuOf(Handle hWnd, std::uint32_t uID) const;
+    void chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* item) const;
 
 private:
     struct Icon {

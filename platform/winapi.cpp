@@ -6,6 +6,7 @@
 #include "calllog.h"
 #include "events.h"
 #include "gdi.h"
+#include "menus.h"
 #include "testing.h"
 #include "text.h"
 
@@ -81,6 +82,10 @@ int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw)
 BOOL SetForegroundWindow(HWND hWnd)
 {
     record("SetForegroundWindow", {hWnd});
+    // Asked which menu a tray click opens, the window stays where it is:
+    // the click belongs to the tray host's menu.
+    if (const HostedPopup* hosted = HostedPopup::current(); hosted && hosted->asking())
+        return succeeded(false);
     Form* form = events::FormOf(hWnd);
     return succeeded(form && form->window() && form->window()->activate());
 }

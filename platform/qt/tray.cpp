@@ -1,11 +1,15 @@
 // The notification area on Qt: the run time's table of icons (shell.h),
-// each shown as a QSystemTrayIcon, whose reports about the mouse become the
-// mouse messages a shell sends for them.
+// each shown through a StatusNotifierItem host as an item of the program's
+// own (sni.h), which also exports the menu a right click opens, or else
+// docked over XEmbed as a QSystemTrayIcon. What the host or Qt reports
+// about the mouse becomes the mouse messages a shell sends for them.
 #include "../backend.h"
 #include "../events.h"
+#include "../menus.h"
 #include "../shell.h"
 #include "../winapi.h"
 #include "qtbackend.h"
+#include "sni.h"
 #include "testing.h"
 #include "window.h"
 
@@ -18,18 +22,21 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform::qt {
 
 namespace {
 
-// Whether Qt shows its icons through a StatusNotifierItem host rather than
-// docking them over XEmbed. Qt decides once, when it makes its first icon:
-// through a host if the session bus has a watcher that says, in a property
-// it declares, that a host is registered. This asks the same way at the same
-// moment, so both agree for the whole run.
+// Whether the icons show through a StatusNotifierItem host rather than
+// docking over XEmbed: through a host if the session bus has a watcher that
+// says, in a property it declares, that a host is registered. Asked once,
+// as the first icon is made, the way Qt asks and caches for its own first
+// icon, so that the QSystemTrayIcons made for XEmbed are of the same mind
+// for the whole run.
 bool askStatusNotifierHost()
 {
     const QString platform = QGuiApplication::platformName();
@@ -78,6 +85,17 @@ bool windowSettled(Handle hWnd)
 constexpr int SettleStepMs = 20;
 constexpr int SettleTries = 100;
 
+void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason);
+void chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* item);
+void refreshExportedMenusLater();
+
+class TrayIcon;
+std::vector<TrayIcon*>& exporting()
+{
+    static std::vector<TrayIcon*> icons;   // those shown through a StatusNotifierItem host
+    return icons;
+}
+
 class TrayIcon : public shell::IconPeer {
 public:
     explicit TrayIcon(const backend::NotifyIcon& data) : hWnd_(data.hWnd), uID_(data.uID), data_(data)
@@ -86,21 +104,39 @@ public:
         QTimer::singleShot(0, &guard_, [this] { materialise(SettleTries); });
     }
 
+    ~TrayIcon() override { std::erase(exporting(), this); }
+
     void update(const backend::NotifyIcon& data) override
     {
         data_ = data;
-        if (icon_)
+        if (qtIcon_)
             apply();
+        if (item_)
+            item_->update(data);
     }
 
-    const QSystemTrayIcon* icon() const { return icon_.get(); }
+    void refreshMenu()
+    {
+        if (item_)
+            item_->refreshMenu();
+    }
+
+    testing::QtTrayIcon shown() const
+    {
+        if (qtIcon_)
+            return {true, qtIcon_->toolTip().toStdString(), !qtIcon_->icon().isNull()};
+        if (item_)
+            return {true, item_->tip(), item_->hasImage()};
+        return {};
+    }
 
     bool report(QSystemTrayIcon::ActivationReason reason)
     {
-        if (!icon_)
-            return false;
-        emit icon_->activated(reason);
-        return true;
+        if (qtIcon_)
+            emit qtIcon_->activated(reason);
+        else if (item_)
+            post(hWnd_, uID_, reason);
+        return qtIcon_ || item_;
     }
 
 private:
@@ -110,58 +146,97 @@ private:
             QTimer::singleShot(SettleStepMs, &guard_, [this, triesLeft] { materialise(triesLeft - 1); });
             return;
         }
-        throughStatusNotifier();   // settled before Qt makes its first icon
-        icon_ = std::make_unique<QSystemTrayIcon>();
-        // The handlers run after Qt's own event is over: the clock menu can end
-        // the program and delete this icon, which Qt is still delivering from.
+        if (throughStatusNotifier())
+            makeItem();
+        else
+            makeQtIcon();
+    }
+
+    void makeItem()
+    {
         const Handle hWnd = hWnd_;
         const std::uint32_t uID = uID_;
-        QObject::connect(icon_.get(), &QSystemTrayIcon::activated, qApp,
+        StatusNotifierItem::Calls calls{
+            [hWnd, uID] { return area().menuOf(hWnd, uID); },
+            [hWnd, uID](StatusNotifierItem::Request request) { post(hWnd, uID, reasonFor(request)); },
+            [hWnd, uID](const Menu* item) { QTimer::singleShot(0, qApp, [=] { chooseFrom(hWnd, uID, item); }); },
+        };
+        item_ = std::make_unique<StatusNotifierItem>(data_, std::move(calls));
+        exporting().push_back(this);
+        WatchMenuChecks(refreshExportedMenusLater);
+    }
+
+    void makeQtIcon()
+    {
+        qtIcon_ = std::make_unique<QSystemTrayIcon>();
+        const Handle hWnd = hWnd_;
+        const std::uint32_t uID = uID_;
+        QObject::connect(qtIcon_.get(), &QSystemTrayIcon::activated, qApp,
                          [hWnd, uID](QSystemTrayIcon::ActivationReason reason) { dispatch(hWnd, uID, reason); },
                          Qt::QueuedConnection);
         apply();
-        icon_->show();
+        qtIcon_->show();
     }
 
     void apply()
     {
-        icon_->setIcon(iconFor(data_.hIcon));
-        icon_->setToolTip(QString::fromStdString(data_.tip));
+        qtIcon_->setIcon(iconFor(data_.hIcon));
+        qtIcon_->setToolTip(QString::fromStdString(data_.tip));
     }
 
-    // What Qt reports about the mouse over the icon, as the mouse messages a
-    // shell sends for it. Qt reports presses; the release that follows each is
-    // sent with it. A StatusNotifierItem host never reports a double click, only
-    // its primary activation, which therefore stands for the double click.
-    static void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason)
+    static QSystemTrayIcon::ActivationReason reasonFor(StatusNotifierItem::Request request)
     {
-        switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            if (throughStatusNotifier())
-                area().report(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
-            else
-                area().report(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP});
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            area().report(hWnd, uID, {WM_LBUTTONDBLCLK, WM_LBUTTONUP});
-            break;
-        case QSystemTrayIcon::Context:
-            area().report(hWnd, uID, {WM_RBUTTONDOWN, WM_RBUTTONUP});
-            break;
-        case QSystemTrayIcon::MiddleClick:
-            area().report(hWnd, uID, {WM_MBUTTONDOWN, WM_MBUTTONUP});
-            break;
-        default:
-            break;
+        switch (request) {
+        case StatusNotifierItem::Request::Activate: return QSystemTrayIcon::Trigger;
+        case StatusNotifierItem::Request::SecondaryActivate: return QSystemTrayIcon::MiddleClick;
+        case StatusNotifierItem::Request::ContextMenu: return QSystemTrayIcon::Context;
         }
+        return QSystemTrayIcon::Unknown;
+    }
+
+    // The handlers run after the event or the call that reported the
+    // activity is over: the clock menu can end the program and delete this
+    // icon, which is still delivering it.
+    static void post(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason)
+    {
+        QTimer::singleShot(0, qApp, [=] { dispatch(hWnd, uID, reason); });
     }
 
     Handle hWnd_;
     std::uint32_t uID_;
     backend::NotifyIcon data_;
-    std::unique_ptr<QSystemTrayIcon> icon_;
+    std::unique_ptr<StatusNotifierItem> item_;
+    std::unique_ptr<QSystemTrayIcon> qtIcon_;
     QObject guard_;   // what is still to come for this icon goes with it
 };
+
+// What the host or Qt reports about the mouse over the icon, as the mouse
+// messages a shell sends for it. Qt reports presses; the release that
+// follows each is sent with it. A StatusNotifierItem host never reports a
+// double click, only its primary activation, which therefore stands for the
+// double click.
+void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        if (throughStatusNotifier())
+            area().report(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+        else
+            area().report(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP});
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        area().report(hWnd, uID, {WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+        break;
+    case QSystemTrayIcon::Context:
+        area().report(hWnd, uID, {WM_RBUTTONDOWN, WM_RBUTTONUP});
+        break;
+    case QSystemTrayIcon::MiddleClick:
+        area().report(hWnd, uID, {WM_MBUTTONDOWN, WM_MBUTTONUP});
+        break;
+    default:
+        break;
+    }
+}
 
 // Never destroyed: a program that ends behind the run time's back (the
 // window system went away) must not delete icons of a window system that
@@ -176,6 +251,33 @@ shell::NotificationArea& area()
 TrayIcon* iconOf(Handle hWnd, std::uint32_t uID)
 {
     return static_cast<TrayIcon*>(area().peer(hWnd, uID));
+}
+
+// An item clicked in the menu the host showed: the right click again, with
+// that item chosen; the host then sees what the Click changed.
+void chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* item)
+{
+    area().chooseFrom(hWnd, uID, item);
+    if (TrayIcon* icon = iconOf(hWnd, uID))
+        icon->refreshMenu();
+}
+
+// Check marks change inside a Click, in the middle of the window's handler
+// for a click: the hosts are told once that is over, and once however many
+// changed.
+void refreshExportedMenusLater()
+{
+    static bool pending = false;
+    if (pending || exporting().empty())
+        return;
+    pending = true;
+    QTimer::singleShot(0, qApp, [] {
+        pending = false;
+        const std::vector<TrayIcon*> icons = exporting();
+        for (TrayIcon* icon : icons)
+            if (std::find(exporting().begin(), exporting().end(), icon) != exporting().end())
+                icon->refreshMenu();
+    });
 }
 
 } // namespace
@@ -221,13 +323,7 @@ std::optional<QtTrayIcon> QtTrayIconOf(Handle hWnd, std::uint32_t uID)
     const qt::TrayIcon* peer = qt::iconOf(hWnd, uID);
     if (!peer)
         return std::nullopt;
-    QtTrayIcon state;
-    if (const QSystemTrayIcon* icon = peer->icon()) {
-        state.made = true;
-        state.tip = icon->toolTip().toStdString();
-        state.hasImage = !icon->icon().isNull();
-    }
-    return state;
+    return peer->shown();
 }
 
 bool ReportTrayActivity(Handle hWnd, std::uint32_t uID, TrayReport report)

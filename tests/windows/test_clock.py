@@ -145,6 +145,20 @@ class ClockWindowClose:
         s.d.flush()
 
 
+class End(unittest.TestCase):
+    def test_the_close_box_and_the_end_of_the_session_end_the_program_with_status_zero_and_its_icon(self):
+        for how in ("close", "end of session"):
+            with self.subTest(how=how), WineSession(wm=True, tray=True) as s:
+                clock = s.start_clock()
+                self.assertTrue(wait_for(lambda: s.docked_icon_of_wine(), 10), "the icon did not dock")
+                if how == "close":
+                    ClockWindowClose.send(s, clock.window)
+                else:
+                    s.wine("wineboot", "--end-session")   # the log-off's WM_QUERYENDSESSION and WM_ENDSESSION
+                self.assertEqual(clock.wait(10), 0)
+                self.assertTrue(wait_for(lambda: s.docked_icon_of_wine() is None, 5), "the icon outlived the program")
+
+
 class Tray(unittest.TestCase):
     def test_the_icon_docks_a_double_click_brings_the_clock_forward_and_exit_takes_it(self):
         with WineSession(wm=True, tray=True) as s:

@@ -44,12 +44,14 @@ WINDOW_MANAGER_ENV = {"kwin": {"KWIN_COMPOSE": "N"}}
 class XSession:
     """Xvfb on a display of its own, with a window manager (openbox, or the
     one named by wm) and trayer when asked. With sni=True it also runs a
-    session bus with a StatusNotifierWatcher on it (sni_watcher.py), so Qt
-    shows tray icons as StatusNotifierItems."""
+    session bus with a StatusNotifierWatcher on it (sni_watcher.py), so the
+    clock shows its tray icon as a StatusNotifierItem. With xfce=True the
+    window manager is xfwm4 and the tray is xfce4-panel's, on a session bus
+    of its own: the panel is the StatusNotifierWatcher and its host."""
 
-    def __init__(self, wm=True, tray=False, size="800x600x24", extra_env=None, sni=False):
+    def __init__(self, wm=True, tray=False, size="800x600x24", extra_env=None, sni=False, xfce=False):
         self.want_wm, self.want_tray, self.size = wm, tray, size
-        self.want_sni = sni
+        self.want_sni, self.want_xfce = sni, xfce
         self.extra_env = extra_env or {}
         self.procs = {}
         self.clocks = []
@@ -75,8 +77,13 @@ class XSession:
             self.env["XDG_RUNTIME_DIR"] = os.path.join(self.logdir, "xdg")
             os.mkdir(self.env["XDG_RUNTIME_DIR"], 0o700)
         if self.want_sni:
+            self.start_bus()
             self.start_sni()
-        if self.want_wm:
+        if self.want_xfce:
+            self.give_xfce_settings()
+            self.start_bus()
+            self.start_xfce()
+        elif self.want_wm:
             self.start_wm()
         if self.want_tray:
             self.start_tray()
@@ -135,7 +142,7 @@ class XSession:
         if getattr(self, "_bus", None) is not None:
             self._bus.close()
             self._bus = None
-        for name in ("tray", "sni", "wm", "bus", "xvfb"):
+        for name in ("tray", "panel", "sni", "wm", "bus", "xvfb"):
             proc = self.procs.pop(name, None)
             if proc and proc.poll() is None:
                 proc.terminate()
@@ -203,21 +210,59 @@ class XSession:
         ok = wait_for(lambda: self.selection_owner("_NET_SYSTEM_TRAY_S0"), 10)
         assert ok, "trayer did not start"
 
-    def start_sni(self):
+    def start_bus(self):
         read_fd, write_fd = os.pipe()
         self.procs["bus"] = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=%d" % write_fd,
              "--address=unix:dir=" + self.logdir],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=self._log("bus"))
+            pass_fds=(write_fd,), env=self.env, stdout=subprocess.DEVNULL, stderr=self._log("bus"))
         os.close(write_fd)
         with os.fdopen(read_fd, "rb") as f:
             address = f.readline().decode().strip()
         assert address, "dbus-daemon did not start"
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def start_sni(self):
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
         self.procs["sni"] = subprocess.Popen([sys.executable, script], env=self.env, stdout=subprocess.PIPE,
                                              stderr=self._log("sni"))
         assert self.procs["sni"].stdout.readline().strip() == b"ready", "the StatusNotifierWatcher did not start"
+
+    def restart_sni(self):
+        """The StatusNotifierWatcher gone and back, as when a panel restarts."""
+        proc = self.procs.pop("sni")
+        proc.terminate()
+        proc.wait(3)
+        proc.stdout.close()
+        wait_for(lambda: not self.bus().name_has_owner("org.kde.StatusNotifierWatcher"), 3)
+        self.start_sni()
+
+    def give_xfce_settings(self):
+        """One panel along the top: a separator that takes the room, and the
+        notification area at the right end. Written where Xfce's settings
+        daemon reads them, so the panel never asks how to set itself up,
+        and with the session's own home: the daemon, which the bus starts
+        with the bus's environment, writes there, and nothing of the
+        session's is left in the user's."""
+        home = os.path.join(self.logdir, "home")
+        settings = os.path.join(home, ".config", "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(settings)
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "xfce4-panel.xml"), settings)
+        self.env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                        XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+
+    def start_xfce(self):
+        """xfwm4, then xfce4-panel, whose notification area is both the
+        StatusNotifierWatcher and an XEmbed tray."""
+        self.procs["wm"] = subprocess.Popen(["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"],
+                                            env=self.env, stdout=self._log("wm"), stderr=subprocess.STDOUT)
+        assert wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 10), "xfwm4 did not start"
+        assert wait_for(self._wm_manages_a_window, 15, step=0), "xfwm4 does not manage windows"
+        self.procs["panel"] = subprocess.Popen(["xfce4-panel", "--sm-client-disable"], env=self.env,
+                                               stdout=self._log("panel"), stderr=subprocess.STDOUT)
+        ok = wait_for(lambda: self.bus().name_has_owner("org.kde.StatusNotifierWatcher")
+                      and self.selection_owner("_NET_SYSTEM_TRAY_S0"), 15)
+        assert ok, "xfce4-panel's notification area did not start:\n" + self.read_log("panel")[-2000:]
 
     def bus(self):
         """The session bus of the session, from this process (dbus-python)."""

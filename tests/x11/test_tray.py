@@ -168,6 +168,17 @@ class StatusNotifierTray(unittest.TestCase):
             self.assertEqual(clock.wait(5), 0)
             self.assertTrue(wait_for(lambda: not s.sni_items(), 2), "the item outlived the program")
 
+    def test_the_item_registers_again_with_a_watcher_that_starts_again(self):
+        with XSession(wm=True, sni=True) as s:
+            clock = s.start_clock()
+            first = wait_for(s.sni_items, 3)
+            self.assertEqual(len(first or []), 1)
+            s.restart_sni()
+            started = time.monotonic()
+            self.assertEqual(wait_for(s.sni_items, 2), first, "the item did not register again")
+            print("registered again %.2f s after the watcher started" % (time.monotonic() - started))
+            self.assertTrue(clock.running())
+
 
 if __name__ == "__main__":
     unittest.main()

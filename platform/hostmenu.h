@@ -1,0 +1,77 @@
+// The menu a tray host shows itself, as D-Bus menus describe one
+// (com.canonical.dbusmenu): items with numbers for ids and named
+// properties under a root numbered 0, and a revision that moves on with
+// every change. It is the menu a right click on the icon opens, asked of
+// the window each time it is refreshed; an item keeps its id for as long
+// as it shows, so a host that was shown the menu earlier still names the
+// same items.
+#pragma once
+
+#include "menus.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace platform::hostmenu {
+
+using Value = std::variant<bool, std::int32_t, std::string>;
+using Properties = std::map<std::string, Value>;
+
+struct Node {
+    std::int32_t id = 0;
+    Properties properties;          // those that differ from what D-Bus menus assume
+    std::vector<Node> children;
+    const Menu* item = nullptr;     // what a click on it chooses; compared, never read
+    bool operator==(const Node&) const = default;
+};
+
+// A caption as a D-Bus menu label: the access key "&x" becomes "_x", "&&"
+// a plain "&", and an underscore is doubled so it stays one. A second
+// access key in a caption is dropped, as a menu uses the first alone.
+std::string Label(std::string_view caption);
+
+class Layout {
+public:
+    using Ask = std::function<std::optional<std::vector<MenuEntry>>()>;
+    explicit Layout(Ask ask) : ask_(std::move(ask)) {}
+
+    // Asks again which menu the click opens. True when what the host is
+    // shown changed, and the revision with it.
+    bool refresh();
+    // Whether the click opened a menu when last asked.
+    bool opensMenu() const { return opensMenu_; }
+    std::uint32_t revision() const { return revision_; }
+    bool has(std::int32_t id) const { return find(id) != nullptr; }
+
+    // The item id and what lies under it, depth levels deep (all of it
+    // when depth is negative), with the properties named (all of them when
+    // none is); nullopt for an id the menu does not have.
+    std::optional<Node> subtree(std::int32_t id, int depth, const std::vector<std::string>& names) const;
+    std::optional<Properties> properties(std::int32_t id, const std::vector<std::string>& names) const;
+    // The item a click on id chooses, as the host was shown it: an item
+    // enabled, in no disabled submenu, neither a separator nor a submenu
+    // (hosts report a click on a submenu that opens it); nullptr otherwise,
+    // and for the root and unknown ids. Whether the menu still lets it be
+    // chosen is for the window's menu to say (HostedPopup).
+    const Menu* clickable(std::int32_t id) const;
+
+private:
+    const Node* find(std::int32_t id) const;
+    std::vector<Node> nodes(const std::vector<MenuEntry>& entries, std::map<const Menu*, std::int32_t>& ids);
+
+    Ask ask_;
+    Node root_;
+    bool opensMenu_ = false;
+    std::uint32_t revision_ = 0;
+    std::int32_t lastId_ = 0;
+    std::map<const Menu*, std::int32_t> ids_;   // of the items shown now
+};
+
+} // namespace platform::hostmenu

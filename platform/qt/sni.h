@@ -1,0 +1,60 @@
+// The notification-area icon where a StatusNotifierItem host shows it: an
+// item of the program's own on the session bus (org.kde.StatusNotifierItem),
+// with the menu a right click on the icon opens exported beside it
+// (com.canonical.dbusmenu), for the hosts that show that menu themselves.
+#pragma once
+
+#include "../backend.h"
+#include "../hostmenu.h"
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace platform::qt {
+
+class StatusNotifierItem {
+public:
+    // What the host asks for, handed on once its call is answered.
+    enum class Request { Activate, SecondaryActivate, ContextMenu };
+    struct Calls {
+        hostmenu::Layout::Ask askMenu;               // which menu a right click opens
+        std::function<void(Request)> request;
+        std::function<void(const Menu*)> choose;     // an item clicked in the exported menu
+    };
+
+    StatusNotifierItem(const backend::NotifyIcon& data, Calls calls);
+    ~StatusNotifierItem();
+    StatusNotifierItem(const StatusNotifierItem&) = delete;
+    StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+    void update(const backend::NotifyIcon& data);
+    // Asks again which menu a right click opens, and tells the hosts when
+    // it changed; true then.
+    bool refreshMenu();
+
+    const std::string& tip() const { return data_.tip; }
+    bool hasImage() const;
+
+private:
+    class ItemObject;
+    class MenuObject;
+
+    void registerWithWatcher();
+    void emitSignal(const QString& path, const QString& interface, const QString& name,
+                    const QVariantList& arguments = {});
+
+    backend::NotifyIcon data_;
+    Calls calls_;
+    hostmenu::Layout menu_;
+    bool exportsMenu_ = false;   // decided once: hosts read the item's Menu as it registers
+    QDBusConnection bus_;
+    QString service_;
+    std::unique_ptr<ItemObject> item_;
+    std::unique_ptr<MenuObject> menuObject_;
+    std::unique_ptr<QObject> guard_;   // the watcher's comings and goings, for this item only
+};
+
+} // namespace platform::qt

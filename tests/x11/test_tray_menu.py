@@ -1,0 +1,161 @@
+"""The clock menu where the tray host shows it itself, as Xfce's panel and
+Ubuntu's AppIndicator extension do: a host of our own (menu_host.py) reads
+the menu the clock's StatusNotifierItem exports over D-Bus, and clicks in
+it; the clock pops up no menu of its own meanwhile."""
+
+import importlib.util
+import shutil
+import subprocess
+import time
+import unittest
+
+from harness import XSession, wait_for
+
+HAVE_SESSION_BUS = bool(shutil.which("dbus-daemon") and importlib.util.find_spec("dbus")
+                        and importlib.util.find_spec("gi"))
+if HAVE_SESSION_BUS:
+    import dbus
+    from menu_host import MenuHost
+
+CLOCK_MENU = [
+    ("_Option", False, [("_Display second Hand", True, []), ("_Always remain at Top", True, [])]),
+    ("_About Velkor Clock...", False, []),
+    "-",
+    ("E_xit", False, []),
+]
+
+
+HAND = 10   # at least as many of the second hand's pixels show, wherever it stands
+
+
+def red_pixels(s, clock):
+    """Pixels of the second hand's red on the dial (and of the few red ones
+    in the pictures at the hours)."""
+    x, y, w, h = clock.geometry()
+    return sum(1 for row in s.pixels(x, y, w, h) for r, g, b in row if r > 200 and g < 60 and b < 60)
+
+
+def about_dialogs(s, clock):
+    return [w for w in s.windows() if s.title(w) == "About MyApp" and s.pid_of(w) == clock.pid
+            and w.get_attributes().map_state == 2]
+
+
+class Session:
+    """A session with a watcher, the clock, its item, a host of our own for
+    it and another application's window, which stays the active one."""
+
+    def __init__(self, test):
+        self.s = XSession(wm=True, sni=True)
+        test.addCleanup(self.s.stop)
+        self.s.start()
+        self.clock = self.s.start_clock()
+        items = wait_for(self.s.sni_items, 3)
+        test.assertEqual(len(items or []), 1, "the clock's item did not register")
+        self.host = MenuHost(self.s, items[0])
+        test.addCleanup(self.host.close)
+        self.other = subprocess.Popen(["xmessage", "-geometry", "+10+400", "another window"], env=self.s.env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        test.addCleanup(lambda: (self.other.kill(), self.other.wait()))
+        window = wait_for(lambda: self.s.find("xmessage"), 5)   # xmessage gives no _NET_WM_PID
+        test.assertIsNotNone(window)
+        self.s.xdotool("windowactivate", "--sync", window.id)
+        self.other_window = window.id
+        self.before = {w.id for w in self.s.windows()}
+
+    def clock_popups(self):
+        return [w for w in self.s.popups(self.before) if self.s.pid_of(w) == self.clock.pid
+                or self.s.pid_of(w) is None]
+
+
+@unittest.skipUnless(HAVE_SESSION_BUS, "needs dbus-daemon, python3-dbus and python3-gi")
+class HostShownMenu(unittest.TestCase):
+    def test_the_host_reads_the_clock_menu_and_a_click_there_runs_the_item(self):
+        t = Session(self)
+        s, host = t.s, t.host
+        self.assertEqual(host.item_properties["ItemIsMenu"], False)
+        self.assertEqual(host.menu.Get("com.canonical.dbusmenu", "Version", dbus_interface=dbus.PROPERTIES_IFACE), 3)
+
+        revision, root = host.layout()
+        self.assertEqual(root.outline(), CLOCK_MENU)
+        self.assertEqual(root.get("children-display"), "submenu")
+        self.assertEqual(root.find("_Option").get("children-display"), "submenu")
+        time.sleep(0.3)
+        self.assertEqual(t.clock_popups(), [], "the clock opened a menu of its own")
+        self.assertEqual(s.active_window(), t.other_window, "asking brought the clock forward")
+
+        # A click on Display second Hand: the hand goes, the check with it,
+        # and the host is told.
+        shown = red_pixels(s, t.clock)
+        seen = len(host.updates)
+        host.click(root.find("_Display second Hand").id)
+        self.assertTrue(host.wait_for_update(seen), "the host was not told of the change")
+        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) <= shown - HAND, 2), "the second hand still shows")
+        hidden = red_pixels(s, t.clock)
+        revision_after, root_after = host.layout()
+        self.assertGreater(revision_after, revision)
+        self.assertFalse(root_after.find("_Display second Hand").checked)
+        self.assertTrue(root_after.find("_Always remain at Top").checked)
+        self.assertEqual(root_after.find("E_xit").id, root.find("E_xit").id, "the items keep their ids")
+        self.assertEqual(t.clock_popups(), [])
+
+        # Changed from the dial's own menu, the check follows there too.
+        seen = len(host.updates)
+        cx, cy = t.clock.centre()
+        s.click(cx, cy + 30, button=3)
+        self.assertTrue(wait_for(lambda: s.popups(t.before), 2), "the dial's menu did not open")
+        s.key("o", "d")
+        self.assertTrue(host.wait_for_update(seen), "a change made on the dial was not told")
+        self.assertTrue(host.layout()[1].find("_Display second Hand").checked)
+        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) >= hidden + HAND, 2), "the second hand is back")
+
+    def test_calls_the_menu_does_not_have_are_refused_and_change_nothing(self):
+        t = Session(self)
+        host = t.host
+        _, root = host.layout()
+        bad = [
+            ("GetLayout", (dbus.Int32(4242), dbus.Int32(-1), dbus.Array([], signature="s"))),
+            ("Event", (dbus.Int32(4242), "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0))),
+            ("AboutToShow", (dbus.Int32(-3),)),
+            ("GetProperty", (dbus.Int32(root.find("E_xit").id), "no-such-property")),
+        ]
+        for method, args in bad:
+            with self.subTest(method=method, args=args), self.assertRaises(dbus.DBusException):
+                host.call(method, *args)
+        malformed = [("Event", "ssvu", ("E_xit", "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0))),
+                     ("GetLayout", "i", (dbus.Int32(0),)),
+                     ("AboutToShow", "s", ("0",))]
+        for method, signature, args in malformed:
+            with self.subTest(method=method, signature=signature), self.assertRaises(dbus.DBusException) as e:
+                host.call_as(method, signature, *args)
+            self.assertEqual(e.exception.get_dbus_name(), "org.freedesktop.DBus.Error.InvalidArgs")
+        # Clicks on what cannot be chosen: the root, the separator, the submenu.
+        separator = next(c for c in root.children if c.separator)
+        for item_id in (0, separator.id, root.find("_Option").id):
+            host.click(item_id)
+        time.sleep(0.5)
+        self.assertTrue(t.clock.running())
+        self.assertEqual(host.layout()[1].outline(), CLOCK_MENU)
+        self.assertEqual(t.clock_popups(), [])
+        self.assertEqual(t.s.active_window(), t.other_window)
+
+    def test_about_opens_the_dialog_with_the_tick_stopped(self):
+        t = Session(self)
+        _, root = t.host.layout()
+        t.host.click(root.find("_About Velkor Clock...").id)
+        self.assertTrue(wait_for(lambda: about_dialogs(t.s, t.clock), 5), "the About dialog did not open")
+        x, y, w, h = t.clock.geometry()
+        first = t.s.pixels(x, y, w, h)
+        time.sleep(1.3)
+        self.assertEqual(t.s.pixels(x, y, w, h), first, "the hands moved")
+        self.assertEqual(t.clock_popups(), [])
+
+    def test_exit_ends_the_program_and_takes_the_item_away(self):
+        t = Session(self)
+        _, root = t.host.layout()
+        t.host.click(root.find("E_xit").id)
+        self.assertEqual(t.clock.wait(5), 0)
+        self.assertTrue(wait_for(lambda: not t.s.sni_items(), 2), "the item outlived the program")
+
+
+if __name__ == "__main__":
+    unittest.main()
