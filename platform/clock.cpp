@@ -5,18 +5,33 @@
 namespace platform {
 
 namespace {
+
 std::optional<Date> fixed;
-}
+
+// The local time of the second last asked for: the hands ask several times
+// within a tick, and working a second out anew reads the system's time
+// zone each time (a file, where it is one).
+struct Known {
+    std::time_t second = -1;
+    Date date;
+};
+Known known;
+
+} // namespace
 
 Date Now()
 {
     if (fixed)
         return *fixed;
-    // std::localtime is there on every system. Its result lives in a buffer
-    // shared by the process; only this thread asks for it.
     const std::time_t t = std::time(nullptr);
-    const std::tm tm = *std::localtime(&t);
-    return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    if (t != known.second) {
+        // std::localtime is there on every system, and takes a change of
+        // time zone made while the program runs. Its result lives in a
+        // buffer shared by the process; only this thread asks for it.
+        const std::tm tm = *std::localtime(&t);
+        known = {t, Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}};
+    }
+    return known.date;
 }
 
 namespace testing {

@@ -133,4 +133,33 @@ void BroadcastTaskbarCreated()
             SendMessageW(hwnd, win32::taskbarCreatedMessage(), 0, 0);
 }
 
+Rect NativeFrame(Form& form)
+{
+    RECT r{};
+    if (win32::FormWindow* w = windowOf(form))
+        GetWindowRect(w->hwnd(), &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+void MoveNativeWindow(Form& form, int left, int top)
+{
+    if (win32::FormWindow* w = windowOf(form))
+        SetWindowPos(w->hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::vector<Rect> NativeScreens()
+{
+    std::vector<Rect> list;
+    for (const platform::Rect& r : win32::screens())
+        list.push_back({r.left, r.top, r.right, r.bottom});
+    return list;
+}
+
+void BroadcastDisplayChange()
+{
+    for (Form* form : events::LoadedForms())
+        if (HWND hwnd = win32::nativeOf(form->hWnd()))
+            SendMessageW(hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+}
+
 } // namespace platform::testing

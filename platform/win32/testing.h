@@ -34,4 +34,12 @@ std::optional<NativeTrayRecord> NativeTrayRecordOf(Handle hWnd, std::uint32_t uI
 void PostTrayReport(Handle hWnd, std::uint32_t uID, std::uint32_t mouseMessage);
 void BroadcastTaskbarCreated();
 
+// The native window's frame on the desktop, in device pixels; moving it as
+// the user or the system would; the monitors; what the system sends to
+// every window when the screens change.
+Rect NativeFrame(Form& form);
+void MoveNativeWindow(Form& form, int left, int top);
+std::vector<Rect> NativeScreens();
+void BroadcastDisplayChange();
+
 } // namespace platform::testing

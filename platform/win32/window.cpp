@@ -4,6 +4,7 @@
 
 #include "../events.h"
 #include "../scene.h"
+#include "../screens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,22 @@ bool underWine()
 {
     static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
     return wine;
+}
+
+// The timer a window keeps for itself to look at the screens once their
+// change has settled, and how long it waits.
+constexpr UINT_PTR ScreensSettledTimer = 1;
+constexpr UINT ScreenChangeSettleMs = 250;
+
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info)) {
+        const RECT& r = info.rcMonitor;
+        reinterpret_cast<std::vector<Rect>*>(list)->push_back({r.left, r.top, r.right, r.bottom});
+    }
+    return TRUE;
 }
 
 } // namespace
@@ -525,6 +542,31 @@ LRESULT CALLBACK FormWindow::procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     return self->handle(msg, wParam, lParam);
 }
 
+std::vector<Rect> screens()
+{
+    std::vector<Rect> list;
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&list));
+    return list;
+}
+
+void FormWindow::keepOnScreens()
+{
+    if (closed_ || !IsWindowVisible(hwnd_) || IsIconic(hwnd_))
+        return;
+    // What must be seen: the frame, or for a window cut to a shape, the
+    // shape's bounds (the clock's dial, not its cut-away corners).
+    RECT frame;
+    GetWindowRect(hwnd_, &frame);
+    Rect shown{frame.left, frame.top, frame.right, frame.bottom};
+    RECT box;
+    const int kind = shape_ ? GetWindowRgnBox(hwnd_, &box) : ERROR;
+    if (kind != ERROR && kind != NULLREGION)
+        shown = {frame.left + box.left, frame.top + box.top, frame.left + box.right, frame.top + box.bottom};
+    if (const std::optional<Point> by = MoveOntoScreen(shown, screens()))
+        SetWindowPos(hwnd_, nullptr, frame.left + by->x, frame.top + by->y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void FormWindow::mouseDown(Integer button, WPARAM wParam, LPARAM lParam)
 {
     // The window takes the mouse for the press, as a form does; a move of
@@ -621,6 +663,18 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         form_.scene().changedAll();
         return 0;
     }
+    case WM_DISPLAYCHANGE:
+        // A change comes as several messages, and the system may move
+        // windows of its own accord meanwhile: look once it has settled.
+        SetTimer(hwnd_, ScreensSettledTimer, ScreenChangeSettleMs, nullptr);
+        break;
+    case WM_TIMER:
+        if (wParam == ScreensSettledTimer) {
+            KillTimer(hwnd_, ScreensSettledTimer);
+            keepOnScreens();
+            return 0;
+        }
+        break;
     case WM_TRAYNOTIFY:
         trayNotified(handle_, wParam, lParam);
         return 0;

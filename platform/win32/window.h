@@ -13,6 +13,8 @@
 
 namespace platform::win32 {
 
+std::vector<Rect> screens();   // the monitors, in device pixels of the desktop
+
 class FormWindow : public backend::Window {
 public:
     FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style);
@@ -44,6 +46,7 @@ public:
     HWND buttonOf(const CommandButton& button) const;
     CommandButton* buttonAt(HWND child) const;
     std::vector<RECT> shapeRects() const;          // the region the system has, in device pixels
+    void keepOnScreens();                          // moved onto the nearest screen if off them
 
     static void registerClass();
 

@@ -149,4 +149,33 @@ TEST_F(RunTimeTest, OnTheClockTheIconsReportsOpenTheMenuOrShowIt)
     EXPECT_EQ(menus.size(), 1u);
 }
 
+// When the screens change, a clock whose dial is no longer wholly on them
+// comes back by the least move, once the change has settled; one still
+// wholly on them stays where it is.
+TEST_F(RunTimeTest, AfterTheScreensChangeTheDialIsBackOnTheScreen)
+{
+    MainForm& form = *frmMain;
+    form.Show();
+    t::ProcessEvents(50);
+    const t::Rect screen = t::NativeScreens().at(0);
+    const struct {
+        int left, top;     // where the window is when the screens change
+        int endLeft, endTop;
+    } cases[] = {
+        {100, 120, 100, 120},   // on the screen
+        {screen.right - 40, screen.bottom - 60, screen.right - 135, screen.bottom - 136},   // off by a corner
+        {-100, 50, -4, 50},     // off to the left: the dial's edge is 4 pixels in
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        t::MoveNativeWindow(form, c.left, c.top);
+        t::BroadcastDisplayChange();
+        t::ProcessEvents(100);
+        EXPECT_EQ(t::NativeFrame(form).left, c.left) << "moved before the change settled";
+        t::ProcessEvents(300);
+        EXPECT_EQ(t::NativeFrame(form).left, c.endLeft);
+        EXPECT_EQ(t::NativeFrame(form).top, c.endTop);
+    }
+}
+
 } // namespace
