@@ -254,9 +254,7 @@ void Scene::endTick()
 {
     if (--ticking_ > 0 || changed_.empty())
         return;
-    Region area;
-    for (const Control* c : std::exchange(changed_, {}))
-        area += dirtied(*c);
+    const Region area = takeChanged();
     if (backend::Window* w = form_.window())
         w->paintNow(area);
 }
@@ -265,11 +263,17 @@ void Scene::flush()
 {
     if (changed_.empty())
         return;
+    const Region area = takeChanged();
+    if (backend::Window* w = form_.window())
+        w->invalidate(area);
+}
+
+Region Scene::takeChanged()
+{
     Region area;
     for (const Control* c : std::exchange(changed_, {}))
         area += dirtied(*c);
-    if (backend::Window* w = form_.window())
-        w->invalidate(area);
+    return area;
 }
 
 Rect Scene::dirtied(const Control& c)

@@ -57,6 +57,7 @@ public:
 
 private:
     class Painter;
+    Region takeChanged();                  // what the changed controls dirtied; they are forgotten
     Rect dirtied(const Control& control);   // where it was and is, in pixels
     std::size_t indexFromBack(const Control& control) const;
 

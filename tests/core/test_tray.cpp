@@ -1,6 +1,7 @@
 // The tray icon: the records SysTrayCls hands the shell, its guards and
 // orders, and the clock window's decoding of the icon's mouse reports.
 #include "fixture.h"
+#include "trayform.h"
 
 #include "classes/SysTrayCls.h"
 #include "forms/frmMain.h"
@@ -13,27 +14,8 @@ using namespace platform;
 
 namespace {
 
-// A form of its own for the class, in pixels, that keeps the X of every
-// mouse move it receives.
-class TrayForm : public Form {
-public:
-    TrayForm()
-        : Form(FormDesign{.Caption = "Form1", .BorderStyle = 0, .ClientWidth = 2085, .ClientHeight = 2115,
-                          .Icon = "bell.ico"}),
-          picStopwatch(*this, "stopwatch.ico")
-    {
-    }
-    void Form_Load() override { ScaleMode = ScalePixels; }
-    void Form_MouseMove(Integer, Integer, Single X, Single) override { moves.push_back(X); }
-
-    PictureBox picStopwatch;
-    std::vector<Single> moves;
-};
-
 DefaultInstance<TrayForm> frmTray;
 DefaultInstance<TrayForm> frmOther;
-
-std::vector<Call> NotifyCalls() { return CallLog::named("Shell_NotifyIconA"); }
 
 std::uint32_t U32(const Call& c, int at)
 {

@@ -1,6 +1,7 @@
 // The notification-area icon as Qt shows it, and what the user does on it,
 // as Qt reports it, reaching the clock.
 #include "fixture.h"
+#include "trayform.h"
 
 #include "classes/SysTrayCls.h"
 #include "forms/frmMain.h"
@@ -12,27 +13,8 @@ using platform::testing::TrayReport;
 
 namespace {
 
-// A form of its own for the class, in pixels, that keeps the X of every
-// mouse move it receives.
-class TrayForm : public Form {
-public:
-    TrayForm()
-        : Form(FormDesign{.Caption = "Form1", .BorderStyle = 0, .ClientWidth = 2085, .ClientHeight = 2115,
-                          .Icon = "bell.ico"}),
-          picStopwatch(*this, "stopwatch.ico")
-    {
-    }
-    void Form_Load() override { ScaleMode = ScalePixels; }
-    void Form_MouseMove(Integer, Integer, Single X, Single) override { moves.push_back(X); }
-
-    PictureBox picStopwatch;
-    std::vector<Single> moves;
-};
-
 DefaultInstance<TrayForm> frmTray;
 DefaultInstance<TrayForm> frmOther;
-
-std::vector<Call> NotifyCalls() { return CallLog::named("Shell_NotifyIconA"); }
 
 // Once the window is settled, Qt's icon has the shell's tip and the bell,
 // and follows each change of the record.

@@ -2,6 +2,7 @@
 // by, the record the shell is handed, and the shell's reports reaching the
 // clock.
 #include "fixture.h"
+#include "trayform.h"
 
 #include "classes/SysTrayCls.h"
 #include "forms/frmMain.h"
@@ -36,22 +37,6 @@ TEST_F(RunTimeTest, TheSystemCutsTheWindowByTheOutlinesRuns)
     EXPECT_EQ(native.at(5), (std::vector<std::pair<int, int>>{{61, 78}}));
     EXPECT_EQ(native.at(70), (std::vector<std::pair<int, int>>{{4, 135}}));
 }
-
-// A form of its own for the class, with the tip given as its caption.
-class TrayForm : public Form {
-public:
-    TrayForm()
-        : Form(FormDesign{.Caption = "Form1", .BorderStyle = 0, .ClientWidth = 2085, .ClientHeight = 2115,
-                          .Icon = "bell.ico"}),
-          picStopwatch(*this, "stopwatch.ico")
-    {
-    }
-    void Form_Load() override { ScaleMode = ScalePixels; }
-    void Form_MouseMove(Integer, Integer, Single X, Single) override { moves.push_back(X); }
-
-    PictureBox picStopwatch;
-    std::vector<Single> moves;
-};
 
 DefaultInstance<TrayForm> frmTray;
 

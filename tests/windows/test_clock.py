@@ -19,14 +19,6 @@ AT_1008_37 = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
               "FAKETIME": "@2026-12-22 10:08:37", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
 
 
-def rows_of(rects):
-    rows = {}
-    for (x, y, w, h) in rects:
-        for yy in range(y, y + h):
-            rows.setdefault(yy, []).append((x, x + w))
-    return {y: sorted(r) for y, r in rows.items()}
-
-
 def menu_item(s, menu, index, count):
     """The middle of item index of a menu of count items of one height."""
     x, y, w, h = s.geometry(menu)
@@ -41,7 +33,7 @@ class ClockWindow(unittest.TestCase):
             self.assertTrue(wait_for(lambda: {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"} <= s.wm_state(clock.window)),
                             s.wm_state(clock.window))
             # The same rows and runs as the clock has on Linux.
-            rows = rows_of(s.shape(clock.window))
+            rows = s.shape_rows(clock.window)
             self.assertEqual(sorted(rows), list(range(5, 136)))
             self.assertEqual(rows[5], [(61, 78)])
             self.assertEqual(rows[70], [(4, 135)])

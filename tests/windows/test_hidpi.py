@@ -10,14 +10,6 @@ from winesession import WineSession, wait_for
 BACKGROUND = (240, 240, 240)
 
 
-def rows_of(rects):
-    rows = {}
-    for (x, y, w, h) in rects:
-        for yy in range(y, y + h):
-            rows.setdefault(yy, []).append((x, x + w))
-    return {y: sorted(r) for y, r in rows.items()}
-
-
 class HighDpi(unittest.TestCase):
     def test_the_clock_keeps_its_size_and_its_edge_at_each_density(self):
         for dpi, size in ((144, (209, 212)), (192, (278, 282))):
@@ -27,7 +19,7 @@ class HighDpi(unittest.TestCase):
                 x, y, w, h = clock.geometry()
                 self.assertEqual((w, h), size)
                 f = dpi / 96
-                rows = rows_of(s.shape(clock.window))
+                rows = s.shape_rows(clock.window)
                 # From the dial's top row to its bottom one, scaled.
                 self.assertLessEqual(abs(min(rows) - 5 * f), 1)
                 self.assertLessEqual(abs(max(rows) + 1 - 136 * f), 1)

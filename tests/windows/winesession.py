@@ -68,19 +68,4 @@ class WineSession(XSession):
     def docked_icon_of_wine(self):
         """The icon Wine's shell (explorer.exe) has docked into the tray
         host, or None."""
-        from Xlib import X
-        from Xlib.error import BadWindow, XError
-        host = self.procs.get("tray")
-        if not host:
-            return None
-        for top in self.windows():
-            if self.pid_of(top) != host.pid:
-                continue
-            for w in self.windows(top):
-                try:
-                    cls = w.get_wm_class() or ()
-                    if any("explorer" in c.lower() for c in cls) and w.get_attributes().map_state == X.IsViewable:
-                        return w
-                except (BadWindow, XError):
-                    continue
-        return None
+        return self.docked_window(lambda w: any("explorer" in c.lower() for c in w.get_wm_class() or ()))

@@ -285,6 +285,11 @@ class XSession:
 
     def docked_icon(self, pid):
         """The mapped window of process pid embedded in the XEmbed tray host, or None."""
+        return self.docked_window(lambda w: self.pid_of(w) == pid)
+
+    def docked_window(self, is_it):
+        """The first mapped window embedded in the XEmbed tray host for
+        which is_it(window) holds, or None."""
         host = self.procs.get("tray")
         if not host:
             return None
@@ -293,7 +298,7 @@ class XSession:
                 continue
             for w in self.windows(top):
                 try:
-                    if self.pid_of(w) == pid and w.get_attributes().map_state == X.IsViewable:
+                    if is_it(w) and w.get_attributes().map_state == X.IsViewable:
                         return w
                 except (BadWindow, XError):
                     continue
@@ -379,6 +384,15 @@ class XSession:
         """The bounding shape's rectangles, in window coordinates."""
         reply = window.shape_get_rectangles(xshape.SK.Bounding)
         return [(r.x, r.y, r.width, r.height) for r in reply.rectangles]
+
+    def shape_rows(self, window):
+        """The bounding shape as {row: [(left, right), ...]}, each row's runs
+        in order."""
+        rows = {}
+        for (x, y, w, h) in self.shape(window):
+            for yy in range(y, y + h):
+                rows.setdefault(yy, []).append((x, x + w))
+        return {y: sorted(r) for y, r in rows.items()}
 
     def input_shape(self, window):
         reply = window.shape_get_rectangles(xshape.SK.Input)

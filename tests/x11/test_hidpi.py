@@ -13,14 +13,6 @@ BACKGROUND = (240, 240, 240)   # the window's own colour, which shows wherever t
 FACE = (239, 239, 239)
 
 
-def runs_by_row(rects):
-    rows = {}
-    for (x, y, w, h) in rects:
-        for yy in range(y, y + h):
-            rows.setdefault(yy, []).append((x, x + w))
-    return {y: sorted(r) for y, r in rows.items()}
-
-
 def start(s, **kwargs):
     clock = s.start_clock(**kwargs)
     assert wait_for(lambda: len(s.shape(clock.window)) > 1), "the window was not cut to the dial"
@@ -31,7 +23,7 @@ class HighDpi(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         with XSession(wm=False) as s:
-            cls.logical = runs_by_row(s.shape(start(s).window))
+            cls.logical = s.shape_rows(start(s).window)
 
     def test_outline_lies_on_the_face_edge_in_device_pixels(self):
         for f in FACTORS:
@@ -41,7 +33,7 @@ class HighDpi(unittest.TestCase):
                 # The logical size is kept: 139 x 141 times the factor.
                 self.assertLessEqual(abs(w - 139 * f), 0.5)
                 self.assertLessEqual(abs(h - 141 * f), 0.5)
-                rows = runs_by_row(s.shape(clock.window))
+                rows = s.shape_rows(clock.window)
                 self._shape_is_the_scaled_outline(f, rows)
                 time.sleep(0.3)   # let the first paint land
                 self._edge_is_the_face_rim(f, rows, s.pixels(x, y, w, h))
