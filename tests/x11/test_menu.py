@@ -108,9 +108,12 @@ class Drag(unittest.TestCase):
         with XSession(wm=True) as s:
             clock = s.start_clock()
             cx, cy = clock.centre()
+            x0, y0, _, _ = clock.geometry()
             s.move_mouse(cx, cy + 30)
             s.xdotool("mousedown", 1)
             s.xdotool("mousemove", cx + 20, cy + 40)
+            # Minimised only once the drag is under way: the clock follows the pointer.
+            self.assertTrue(wait_for(lambda: clock.geometry()[:2] == (x0 + 20, y0 + 10), 3))
             iconic = protocol.event.ClientMessage(window=clock.window, client_type=s.atom("WM_CHANGE_STATE"),
                                                   data=(32, [3, 0, 0, 0, 0]))
             s.root.send_event(iconic, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
