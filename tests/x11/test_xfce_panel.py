@@ -5,6 +5,8 @@ the menu the item exports; the clock pops up no menu of its own there."""
 import importlib.util
 import os
 import shutil
+import subprocess
+import threading
 import time
 import unittest
 
@@ -31,9 +33,51 @@ def bell(s, panel_pid):
         background = rows[0][0]
         marked = [(i, j) for j, row in enumerate(rows) for i, p in enumerate(row)
                   if sum(abs(a - b) for a, b in zip(p, background)) > 120]
-        if len(marked) > 20:
-            return (left + sum(i for i, _ in marked) // len(marked), y + sum(j for _, j in marked) // len(marked))
+        if len(marked) <= 20:
+            continue
+        # An icon, not a line the panel draws as it lays itself out.
+        xs, ys = [i for i, _ in marked], [j for _, j in marked]
+        if max(xs) - min(xs) < 8 or max(ys) - min(ys) < 8:
+            continue
+        return (left + sum(xs) // len(xs), y + sum(ys) // len(ys))
     return None
+
+
+def settled_bell(s, panel_pid):
+    """The bell once it stays where it is: the panel may still be placing
+    its plugins when the icon is first drawn."""
+    seen = bell(s, panel_pid)
+    time.sleep(0.2)
+    now = bell(s, panel_pid)
+    return now if now is not None and now == seen else None
+
+
+class LayoutWatch:
+    """Tells once a menu's layout has been asked for on the session bus and
+    answered: the panel builds the menu it shows from that answer, and until
+    it has it a right click on the bell opens the panel's own menu."""
+
+    def __init__(self, s):
+        self.answered = threading.Event()
+        self.proc = subprocess.Popen(
+            ["dbus-monitor", "--session",
+             "type='method_call',interface='com.canonical.dbusmenu',member='GetLayout'", "type='method_return'"],
+            env=s.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        asked = set()   # (asker, serial) of each GetLayout
+        for line in self.proc.stdout:
+            fields = dict(f.split("=", 1) for f in line.split() if "=" in f)
+            if line.startswith("method call") and "member=GetLayout" in line:
+                asked.add((fields.get("sender"), fields.get("serial")))
+            elif line.startswith("method return"):
+                if (fields.get("destination"), fields.get("reply_serial")) in asked:
+                    self.answered.set()
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
 
 
 def about_dialogs(s, clock):
@@ -47,11 +91,14 @@ class XfcePanel(unittest.TestCase):
         with XSession(xfce=True) as s:
             panel = s.procs["panel"].pid
             print("xfwm4 and xfce4-panel ready after %.2f s" % (time.monotonic() - started))
+            layout = LayoutWatch(s)
+            self.addCleanup(layout.close)
             clock = s.start_clock()
             self.assertTrue(wait_for(lambda: len(s.sni_items()) == 1, 5), "the panel has not the clock's item")
-            where = wait_for(lambda: bell(s, panel), 5)
+            where = wait_for(lambda: settled_bell(s, panel), 5)
             self.assertIsNotNone(where, "the bell is not in the panel")
-            time.sleep(0.3)   # the panel reads the menu as the item comes
+            self.assertTrue(layout.answered.wait(10), "the panel never had the clock's menu")
+            time.sleep(0.3)   # the panel's menu is built from the answer
 
             def right_click_bell():
                 before = {w.id for w in s.windows()}
