@@ -11,6 +11,10 @@ from harness import XSession, wait_for
 FACTORS = (1, 1.25, 1.5, 2, 3)
 BACKGROUND = (240, 240, 240)   # the window's own colour, which shows wherever the face does not
 FACE = (239, 239, 239)
+# The clock's time standing still at 10:08:37 (libfaketime without its
+# wrapper, whose named semaphores can outlive a killed run).
+STOPPED_AT_1008_37 = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                      "FAKETIME": "2026-12-22 10:08:37", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
 
 
 def start(s, **kwargs):
@@ -78,9 +82,8 @@ class HighDpi(unittest.TestCase):
         # At 10:08:37 the second hand points down and to the left, across
         # the plain face, at 132 degrees from 3 o'clock.
         for f in (2, 3):
-            with self.subTest(factor=f), XSession(wm=False, extra_env={
-                    "QT_SCALE_FACTOR": str(f), "TZ": "UTC", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}) as s:
-                clock = start(s, prefix=["faketime", "-f", "2026-12-22 10:08:37"])
+            with self.subTest(factor=f), XSession(wm=False, extra_env={"QT_SCALE_FACTOR": str(f)}) as s:
+                clock = start(s, env=STOPPED_AT_1008_37)
                 x, y, w, h = clock.geometry()
                 time.sleep(0.3)
                 pixels = s.pixels(x, y, w, h)
