@@ -20,20 +20,23 @@ bool NotificationArea::notify(std::uint32_t message, const backend::NotifyIcon& 
         if (!(record.uFlags & NIF_MESSAGE)) icon.data.uCallbackMessage = 0;
         if (!(record.uFlags & NIF_ICON)) icon.data.hIcon = 0;
         if (!(record.uFlags & NIF_TIP)) icon.data.tip.clear();
-        Icon& added = icons_.emplace(key, std::move(icon)).first->second;
-        added.peer = make_(added.data);
+        icon.peer = make_(icon.data);
+        if (!icon.peer)
+            return false;
+        icons_.emplace(key, std::move(icon));
         return true;
     }
     case NIM_MODIFY: {
         if (it == icons_.end())
             return false;
-        backend::NotifyIcon& d = it->second.data;
+        backend::NotifyIcon d = it->second.data;
         d.uFlags |= record.uFlags;
         if (record.uFlags & NIF_MESSAGE) d.uCallbackMessage = record.uCallbackMessage;
         if (record.uFlags & NIF_ICON) d.hIcon = record.hIcon;
         if (record.uFlags & NIF_TIP) d.tip = record.tip;
-        if (it->second.peer)
-            it->second.peer->update(d);
+        if (!it->second.peer->update(d))
+            return false;
+        it->second.data = std::move(d);
         return true;
     }
     case NIM_DELETE: {

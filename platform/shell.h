@@ -17,15 +17,17 @@
 
 namespace platform::shell {
 
-// The icon as the window system shows it.
+// The icon as the window system shows it. A system with a shell of its
+// own may refuse a change: the icon then stays as it was.
 class IconPeer {
 public:
     virtual ~IconPeer() = default;
-    virtual void update(const backend::NotifyIcon& icon) = 0;
+    virtual bool update(const backend::NotifyIcon& icon) = 0;
 };
 
 class NotificationArea {
 public:
+    // Nothing where the system refuses the icon: it is not added.
     using MakePeer = std::function<std::unique_ptr<IconPeer>(const backend::NotifyIcon& icon)>;
     explicit NotificationArea(MakePeer make) : make_(std::move(make)) {}
 

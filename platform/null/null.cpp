@@ -103,7 +103,7 @@ std::map<Timer*, Armed>& timers()
 
 class NullIcon : public shell::IconPeer {
 public:
-    void update(const NotifyIcon&) override {}
+    bool update(const NotifyIcon&) override { return true; }
 };
 
 shell::NotificationArea& notificationArea()

@@ -106,13 +106,14 @@ public:
 
     ~TrayIcon() override { std::erase(exporting(), this); }
 
-    void update(const backend::NotifyIcon& data) override
+    bool update(const backend::NotifyIcon& data) override
     {
         data_ = data;
         if (qtIcon_)
             apply();
         if (item_)
             item_->update(data);
+        return true;
     }
 
     void refreshMenu()

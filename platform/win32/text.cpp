@@ -62,7 +62,7 @@ struct Face {
     int widthPercent;   // of the face's own width
 };
 
-Face faceFor(const Font& font)
+Face chooseFace(const Font& font)
 {
     const BuiltInFace built = BuiltInFaceFor(font);
     const std::wstring asked = widen(font.Name);
@@ -70,6 +70,18 @@ Face faceFor(const Font& font)
         return {asked, built.weight, 100};
     const int own = ownStretch(built.file);
     return {widen(built.family), built.weight, (built.stretch * 100 + own / 2) / own};
+}
+
+// Chosen once a font: the system's faces are looked through, and the
+// built-in face's file read, only the first time.
+const Face& faceFor(const Font& font)
+{
+    static std::map<std::tuple<std::string, int, bool>, Face> chosen;
+    const auto key = std::make_tuple(font.Name, int(font.Weight), font.Bold);
+    auto it = chosen.find(key);
+    if (it == chosen.end())
+        it = chosen.emplace(key, chooseFace(font)).first;
+    return it->second;
 }
 
 HFONT create(const Face& face, const Font& font, double scale, int width)
@@ -156,7 +168,7 @@ double advanceOf(Design& d, wchar_t c)
 // most), and where the line ends, in device pixels at scale.
 std::vector<double> placesOf(const Font& font, const std::wstring& text, double x, double scale)
 {
-    const Face face = faceFor(font);
+    const Face& face = faceFor(font);
     Design& d = designOf(face, font);
     const double perUnit = PixelSizeOf(font) * scale / d.unitsPerEm * face.widthPercent / 100.0;
     std::vector<double> places;
@@ -206,7 +218,7 @@ HFONT fontFor(const Font& font, double scale)
     auto [it, fresh] = fonts.emplace(key, nullptr);
     if (!fresh)
         return it->second;
-    const Face face = faceFor(font);
+    const Face& face = faceFor(font);
     HFONT f = create(face, font, scale, 0);
     if (face.widthPercent != 100 && f) {
         // Narrowed as Qt narrows it: the average width asked for, scaled.

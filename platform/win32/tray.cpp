@@ -8,28 +8,15 @@
 // and the shell's codes must not be.
 #include "win32.h"
 
-#include "../events.h"
+#include "../shell.h"
 
 #include <algorithm>
-#include <map>
-#include <utility>
+#include <memory>
+#include <vector>
 
 namespace platform::win32 {
 
 namespace {
-
-struct Icon {
-    backend::NotifyIcon record;   // as the shell has it after every change
-    NOTIFYICONDATAA native{};
-};
-
-using Key = std::pair<Handle, std::uint32_t>;
-
-std::map<Key, Icon>& icons()
-{
-    static std::map<Key, Icon> table;
-    return table;
-}
 
 // The tip in the system's ANSI code page, as the A call takes it.
 void copyTip(NOTIFYICONDATAA& native, const std::string& utf8)
@@ -60,15 +47,73 @@ NOTIFYICONDATAA nativeFor(const backend::NotifyIcon& record, HWND hwnd)
     return native;
 }
 
+// An icon as the shell has it: the native record it was last handed. The
+// run time's record, and what a report does, are the table's.
+class ShellIcon : public shell::IconPeer {
+public:
+    static std::unique_ptr<ShellIcon> add(const backend::NotifyIcon& icon)
+    {
+        HWND hwnd = nativeOf(icon.hWnd);
+        if (!hwnd)
+            return nullptr;
+        NOTIFYICONDATAA native = nativeFor(icon, hwnd);
+        if (!Shell_NotifyIconA(NIM_ADD, &native))
+            return nullptr;
+        return std::unique_ptr<ShellIcon>(new ShellIcon(native));
+    }
+
+    ~ShellIcon() override
+    {
+        std::erase(all(), this);
+        NOTIFYICONDATAA gone{};
+        gone.cbSize = sizeof gone;
+        gone.hWnd = native_.hWnd;
+        gone.uID = native_.uID;
+        Shell_NotifyIconA(NIM_DELETE, &gone);
+    }
+
+    bool update(const backend::NotifyIcon& icon) override
+    {
+        NOTIFYICONDATAA native = nativeFor(icon, native_.hWnd);
+        if (!Shell_NotifyIconA(NIM_MODIFY, &native))
+            return false;
+        native_ = native;
+        return true;
+    }
+
+    const NOTIFYICONDATAA& native() const { return native_; }
+
+    // Explorer started again, with none of the icons.
+    static void addAllAgain()
+    {
+        for (ShellIcon* icon : all())
+            Shell_NotifyIconA(NIM_ADD, &icon->native_);
+    }
+
+private:
+    explicit ShellIcon(const NOTIFYICONDATAA& native) : native_(native) { all().push_back(this); }
+
+    static std::vector<ShellIcon*>& all()
+    {
+        static std::vector<ShellIcon*> icons;
+        return icons;
+    }
+
+    NOTIFYICONDATAA native_;
+};
+
+shell::NotificationArea& area()
+{
+    static auto* icons = new shell::NotificationArea(
+        [](const backend::NotifyIcon& icon) -> std::unique_ptr<shell::IconPeer> { return ShellIcon::add(icon); });
+    return *icons;
+}
+
 } // namespace
 
 void trayNotified(Handle hWnd, WPARAM wParam, LPARAM lParam)
 {
-    auto it = icons().find({hWnd, std::uint32_t(wParam)});
-    if (it == icons().end() || !(it->second.record.uFlags & NIF_MESSAGE))
-        return;
-    const backend::NotifyIcon record = it->second.record;   // the handler may delete the icon
-    events::WindowProc(hWnd, record.uCallbackMessage, record.uID, std::int32_t(LOWORD(lParam)));
+    area().report(hWnd, std::uint32_t(wParam), {std::uint32_t(LOWORD(lParam))});
 }
 
 UINT taskbarCreatedMessage()
@@ -79,20 +124,18 @@ UINT taskbarCreatedMessage()
 
 void trayRecreated()
 {
-    for (auto& [key, icon] : icons())
-        Shell_NotifyIconA(NIM_ADD, &icon.native);
+    ShellIcon::addAllAgain();
 }
 
 const NOTIFYICONDATAA* nativeTrayRecord(Handle hWnd, std::uint32_t uID)
 {
-    auto it = icons().find({hWnd, uID});
-    return it == icons().end() ? nullptr : &it->second.native;
+    const auto* icon = static_cast<const ShellIcon*>(area().peer(hWnd, uID));
+    return icon ? &icon->native() : nullptr;
 }
 
 const backend::NotifyIcon* trayRecord(Handle hWnd, std::uint32_t uID)
 {
-    auto it = icons().find({hWnd, uID});
-    return it == icons().end() ? nullptr : &it->second.record;
+    return area().find(hWnd, uID);
 }
 
 } // namespace platform::win32
@@ -101,68 +144,17 @@ namespace platform::backend {
 
 bool notifyIcon(std::uint32_t message, const NotifyIcon& data)
 {
-    HWND hwnd = win32::nativeOf(data.hWnd);
-    const win32::Key key{data.hWnd, data.uID};
-    auto it = win32::icons().find(key);
-    switch (message) {
-    case NIM_ADD: {
-        if (!hwnd)
-            return false;
-        NOTIFYICONDATAA native = win32::nativeFor(data, hwnd);
-        if (!Shell_NotifyIconA(NIM_ADD, &native))
-            return false;
-        NotifyIcon record = data;
-        if (!(data.uFlags & NIF_MESSAGE)) record.uCallbackMessage = 0;
-        if (!(data.uFlags & NIF_ICON)) record.hIcon = 0;
-        if (!(data.uFlags & NIF_TIP)) record.tip.clear();
-        win32::icons()[key] = {record, native};
-        return true;
-    }
-    case NIM_MODIFY: {
-        if (!hwnd || it == win32::icons().end())
-            return false;
-        NOTIFYICONDATAA native = win32::nativeFor(data, hwnd);
-        if (!Shell_NotifyIconA(NIM_MODIFY, &native))
-            return false;
-        // What the shell keeps: the fields the flags name, changed.
-        win32::Icon& icon = it->second;
-        icon.record.uFlags |= data.uFlags;
-        icon.native.uFlags |= native.uFlags;
-        if (data.uFlags & NIF_MESSAGE) icon.record.uCallbackMessage = data.uCallbackMessage;
-        if (data.uFlags & NIF_ICON) icon.record.hIcon = data.hIcon, icon.native.hIcon = native.hIcon;
-        if (data.uFlags & NIF_TIP) icon.record.tip = data.tip, std::copy(std::begin(native.szTip), std::end(native.szTip), icon.native.szTip);
-        return true;
-    }
-    case NIM_DELETE: {
-        if (it == win32::icons().end())
-            return false;
-        NOTIFYICONDATAA native{};
-        native.cbSize = sizeof native;
-        native.hWnd = it->second.native.hWnd;
-        native.uID = data.uID;
-        win32::icons().erase(it);
-        return Shell_NotifyIconA(NIM_DELETE, &native) != FALSE;
-    }
-    default:
-        return false;
-    }
+    return win32::area().notify(message, data);
 }
 
 void removeIconsOf(Handle hWnd)
 {
-    for (auto it = win32::icons().begin(); it != win32::icons().end();) {
-        if (it->first.first == hWnd) {
-            Shell_NotifyIconA(NIM_DELETE, &it->second.native);
-            it = win32::icons().erase(it);
-        } else {
-            ++it;
-        }
-    }
+    win32::area().removeIconsOf(hWnd);
 }
 
 std::size_t trayIcons()
 {
-    return win32::icons().size();
+    return win32::area().size();
 }
 
 } // namespace platform::backend

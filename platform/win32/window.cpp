@@ -217,14 +217,15 @@ void FormWindow::fitClientArea(const backend::Placement* placement)
 }
 
 // A DIB section as large as the client area: the scene paints into its
-// pixels, 32-bit, top row first, as it paints into Qt's.
-void FormWindow::makeImage()
+// pixels, 32-bit, top row first, as it paints into Qt's. Whether a new one
+// was made: its pixels are all to be painted.
+bool FormWindow::makeImage()
 {
     RECT client;
     GetClientRect(hwnd_, &client);
     const int width = std::max<LONG>(1, client.right), height = std::max<LONG>(1, client.bottom);
     if (image_ && pixels_.width == width && pixels_.height == height)
-        return;
+        return false;
     if (!imageDC_)
         imageDC_ = CreateCompatibleDC(nullptr);
     BITMAPINFO info{};
@@ -243,6 +244,7 @@ void FormWindow::makeImage()
         previous_ = old;
     image_ = fresh;
     pixels_ = {static_cast<Pixel*>(bits), width, height, width};
+    return true;
 }
 
 void FormWindow::paint(const Region& device, bool tick)
@@ -647,12 +649,8 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         form_.WindowState.store(wParam == SIZE_MINIMIZED   ? WindowMinimized
                                 : wParam == SIZE_MAXIMIZED ? WindowMaximized
                                                            : WindowNormal);
-        if (wParam != SIZE_MINIMIZED && form_.loaded() && pixels_) {
-            const int before = pixels_.width * 65536 + pixels_.height;
-            makeImage();
-            if (pixels_.width * 65536 + pixels_.height != before)
-                form_.scene().changedAll();
-        }
+        if (wParam != SIZE_MINIMIZED && form_.loaded() && pixels_ && makeImage())
+            form_.scene().changedAll();
         return 0;
     case WM_DPICHANGED: {
         const auto* r = reinterpret_cast<const RECT*>(lParam);

@@ -54,7 +54,7 @@ private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
     void fitClientArea(const backend::Placement* placement);
-    void makeImage();
+    bool makeImage();   // a new one, for a new size
     void paint(const Region& device, bool tick);
     void present(HDC dc, const Region& device);
     void applyShape();

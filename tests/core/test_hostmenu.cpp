@@ -31,10 +31,15 @@ public:
 
 DefaultInstance<PlainForm> frmPlain;
 
+// An icon no system shows, which takes every change.
+struct UnseenIcon : shell::IconPeer {
+    bool update(const backend::NotifyIcon&) override { return true; }
+};
+
 // A notification area of the test's own, holding one icon for the window
 // as SysTrayCls adds it.
 struct Tray {
-    shell::NotificationArea area{[](const backend::NotifyIcon&) { return nullptr; }};
+    shell::NotificationArea area{[](const backend::NotifyIcon&) { return std::make_unique<UnseenIcon>(); }};
     Handle hWnd;
 
     explicit Tray(Form& form) : hWnd(form.hWnd())

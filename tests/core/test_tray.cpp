@@ -7,6 +7,7 @@
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
 #include "platform/events.h"
+#include "platform/shell.h"
 
 #include <functional>
 
@@ -316,7 +317,33 @@ TEST_F(RunTimeTest, TheClockActsOnTheTraysDoubleClickAndRightPressAlone)
     }
 }
 
+// Where the system's own shell refuses an icon or a change, the call fails
+// and the table keeps what the shell has: no icon, or the icon as it was.
+TEST_F(RunTimeTest, WhatTheShellRefusesIsNotKept)
+{
+    struct Refusing : shell::IconPeer {
+        bool update(const backend::NotifyIcon&) override { return false; }
+    };
+    bool refuseAdding = true;
+    shell::NotificationArea area([&](const backend::NotifyIcon&) -> std::unique_ptr<shell::IconPeer> {
+        if (refuseAdding)
+            return nullptr;
+        return std::make_unique<Refusing>();
+    });
+    TrayForm& form = *frmTray;
+    form.Show();
+    backend::NotifyIcon icon;
+    icon.hWnd = form.hWnd(), icon.uID = 1, icon.uFlags = NIF_TIP, icon.tip = "first";
 
+    EXPECT_FALSE(area.notify(NIM_ADD, icon));
+    EXPECT_EQ(area.size(), 0u);
 
+    refuseAdding = false;
+    ASSERT_TRUE(area.notify(NIM_ADD, icon));
+    icon.tip = "second";
+    EXPECT_FALSE(area.notify(NIM_MODIFY, icon));
+    ASSERT_NE(area.find(form.hWnd(), 1), nullptr);
+    EXPECT_EQ(area.find(form.hWnd(), 1)->tip, "first");
+}
 
 } // namespace
