@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "../events.h"
+#include "dpi.h"
 #include "window.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ std::optional<std::string> open(int, char**, std::function<void()> closeRequeste
 {
     // The manifest asks for per-monitor awareness; this is for a program
     // started without it (the tests).
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    win32::makeProcessDpiAware();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     win32::onCloseRequest = std::move(closeRequested);

@@ -2,6 +2,7 @@
 #include "win32.h"
 
 #include "../events.h"
+#include "dpi.h"
 #include "testing.h"
 #include "window.h"
 
@@ -160,6 +161,11 @@ void BroadcastDisplayChange()
     for (Form* form : events::LoadedForms())
         if (HWND hwnd = win32::nativeOf(form->hWnd()))
             SendMessageW(hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+}
+
+void ActAsWindows7(bool on)
+{
+    win32::actAsWindows7(on);
 }
 
 } // namespace platform::testing

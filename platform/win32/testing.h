@@ -42,4 +42,8 @@ void MoveNativeWindow(Form& form, int left, int top);
 std::vector<Rect> NativeScreens();
 void BroadcastDisplayChange();
 
+// Without the functions Windows after 7 added (per-monitor density and the
+// like), as the program runs on Windows 7: from before the run time starts.
+void ActAsWindows7(bool on);
+
 } // namespace platform::testing

@@ -5,6 +5,7 @@
 #include "../events.h"
 #include "../scene.h"
 #include "../screens.h"
+#include "dpi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,20 +192,19 @@ FormWindow::~FormWindow()
 
 double FormWindow::scale() const
 {
-    const UINT dpi = hwnd_ ? GetDpiForWindow(hwnd_) : 96;
-    return (dpi ? dpi : 96) / 96.0;
+    return hwnd_ ? dpiOf(hwnd_) / 96.0 : 1.0;
 }
 
 // The window's size for its client area at the window's density, where
 // the system put it or where the design places the client area.
 void FormWindow::fitClientArea(const backend::Placement* placement)
 {
-    const UINT dpi = GetDpiForWindow(hwnd_);
+    const UINT dpi = dpiOf(hwnd_);
     const double s = dpi / 96.0;
     RECT r{0, 0, LONG(std::lround(form_.clientWidth() * s)), LONG(std::lround(form_.clientHeight() * s))};
     const DWORD style = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE));
     const DWORD exStyle = DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
-    AdjustWindowRectExForDpi(&r, style, FALSE, exStyle, dpi);
+    adjustWindowRect(r, style, exStyle, dpi);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
     int x = 0, y = 0;
     if (placement && !placement->bySystem) {

@@ -9,6 +9,8 @@
 #include "forms/frmMenu.h"
 #include "platform/win32/testing.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 
 using namespace platform;
@@ -161,6 +163,31 @@ TEST_F(RunTimeTest, AfterTheScreensChangeTheDialIsBackOnTheScreen)
         EXPECT_EQ(t::NativeFrame(form).left, c.endLeft);
         EXPECT_EQ(t::NativeFrame(form).top, c.endTop);
     }
+}
+
+// Run as Windows 7 runs it (ctest's win32.windows7, on a screen of 144
+// dots to the inch): without per-monitor density the clock still keeps its
+// size and its outline at the system's density, and its icon goes to the
+// shell.
+TEST_F(RunTimeTest, AsWindows7TheClockKeepsItsSizeAtTheSystemsDensity)
+{
+    if (!std::getenv("MIRVALE_AS_WINDOWS_7"))
+        GTEST_SKIP() << "for the run as Windows 7";
+    const char* dpi = std::getenv("MIRVALE_TEST_DPI");
+    const double k = (dpi ? std::atoi(dpi) : 96) / 96.0;
+    MainForm& form = *frmMain;
+    form.Show();
+    t::ProcessEvents(50);
+    const t::Rect frame = t::NativeFrame(form);
+    EXPECT_EQ(frame.right - frame.left, std::lround(139 * k));
+    EXPECT_EQ(frame.bottom - frame.top, std::lround(141 * k));
+    const auto rows = Rows(t::NativeShape(form));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(rows.begin()->first, 5 * k, 1);
+    EXPECT_NEAR(rows.rbegin()->first + 1, 136 * k, 1);
+    const auto icon = t::NativeTrayRecordOf(form.hWnd(), 1);
+    ASSERT_TRUE(icon);
+    EXPECT_NE(icon->hIcon, 0u);
 }
 
 } // namespace
