@@ -109,6 +109,26 @@ bool underWine()
 constexpr UINT_PTR ScreensSettledTimer = 1;
 constexpr UINT ScreenChangeSettleMs = 250;
 
+// How often a move of the window looks whether a button is still held,
+// when no input comes.
+constexpr DWORD ButtonCheckMs = 50;
+
+// Whether a mouse button is down now, as the hardware has it, not as the
+// messages read so far say: the release may be on its way, or never come.
+bool mouseButtonHeld()
+{
+    for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
+        if (GetAsyncKeyState(button) < 0)
+            return true;
+    return false;
+}
+
+bool isButtonUp(UINT msg)
+{
+    return msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP || msg == WM_XBUTTONUP ||
+           msg == WM_NCLBUTTONUP || msg == WM_NCRBUTTONUP || msg == WM_NCMBUTTONUP || msg == WM_NCXBUTTONUP;
+}
+
 BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
 {
     MONITORINFO info{};
@@ -385,47 +405,55 @@ bool FormWindow::activate()
 
 void FormWindow::moveWithMouse()
 {
-    if (closed_)
+    // A press already over moves nothing: a quick tap's release can come
+    // before the move would start.
+    if (closed_ || !mouseButtonHeld())
         return;
-    if (GetKeyState(VK_LBUTTON) < 0) {
-        // The system's own move loop, as a press on a caption bar starts
-        // it; it returns when the button is let go.
-        const DWORD at = GetMessagePos();
-        SendMessageW(hwnd_, WM_NCLBUTTONDOWN, HTCAPTION, LPARAM(at));
-    } else if (GetKeyState(VK_MBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0 || GetKeyState(VK_XBUTTON1) < 0 ||
-               GetKeyState(VK_XBUTTON2) < 0) {
-        dragWithOtherButton();
-    }
+    followPointer();
 }
 
-// The system's move loop follows the left button alone; a press of any
-// other moves the window with a loop of its own until it is let go.
-void FormWindow::dragWithOtherButton()
+// The window follows the pointer from where the button was pressed until it
+// is let go, by a loop of the backend's own rather than the system's: where
+// the window manager runs the system's move (Wine asks it to), a move that
+// starts after a quick click's release follows a pointer with no button
+// held until the next click. This loop ends once no button is held, whether
+// or not the release reaches the window, and on Escape, which puts the
+// window back, as the system's does.
+void FormWindow::followPointer()
 {
-    POINT start;
-    GetCursorPos(&start);
+    const DWORD pressed = GetMessagePos();
+    const POINT start{GET_X_LPARAM(pressed), GET_Y_LPARAM(pressed)};
     RECT from;
     GetWindowRect(hwnd_, &from);
     SetCapture(hwnd_);
-    MSG msg;
-    while (GetCapture() == hwnd_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_MOUSEMOVE) {
-            POINT now;
-            GetCursorPos(&now);
-            SetWindowPos(hwnd_, nullptr, from.left + now.x - start.x, from.top + now.y - start.y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    following_ = true;
+    while (!closed_ && GetCapture() == hwnd_ && mouseButtonHeld()) {
+        MSG msg;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // Woken by input, or to look at the buttons again.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, ButtonCheckMs, QS_ALLINPUT);
             continue;
         }
-        if (msg.message == WM_MBUTTONUP || msg.message == WM_RBUTTONUP || msg.message == WM_XBUTTONUP)
-            break;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
         if (msg.message == WM_QUIT) {
             PostQuitMessage(int(msg.wParam));
             break;
         }
+        if (msg.message == WM_MOUSEMOVE && msg.hwnd == hwnd_) {
+            SetWindowPos(hwnd_, nullptr, from.left + msg.pt.x - start.x, from.top + msg.pt.y - start.y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            continue;
+        }
+        if (isButtonUp(msg.message))
+            break;
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+            SetWindowPos(hwnd_, nullptr, from.left, from.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
-    if (GetCapture() == hwnd_)
+    following_ = false;
+    if (hwnd_ && GetCapture() == hwnd_)
         ReleaseCapture();
 }
 
@@ -435,7 +463,19 @@ void FormWindow::close()
         return;
     closed_ = true;
     ShowWindow(hwnd_, SW_HIDE);
-    backend::post([this] { delete this; });
+    deleteLater();
+}
+
+// Once the event in progress is over, and the loop that follows the
+// pointer, which may be running the task, has been left.
+void FormWindow::deleteLater()
+{
+    backend::post([this] {
+        if (following_)
+            deleteLater();
+        else
+            delete this;
+    });
 }
 
 // ---- buttons ----------------------------------------------------------------

@@ -59,13 +59,15 @@ private:
     void present(HDC dc, const Region& device);
     void applyShape();
     void mouseDown(Integer button, WPARAM wParam, LPARAM lParam);
-    void dragWithOtherButton();
+    void followPointer();
+    void deleteLater();
     void command(WPARAM wParam);
 
     Form& form_;
     Handle handle_;
     HWND hwnd_ = nullptr;
     bool closed_ = false;
+    bool following_ = false;                   // in the loop that moves it with the pointer
     Integer pendingState_ = WindowNormal;      // asked for while hidden
     std::optional<Region> shape_;
     // The client area's pixels, as the scene last painted them.

@@ -84,6 +84,40 @@ class ClockWindow(unittest.TestCase):
             self.assertTrue(wait_for(lambda: clock.geometry()[:2] == (x0 + 120, y0 + 60), 3),
                             (x0, y0, clock.geometry()))
 
+    def test_escape_during_a_drag_puts_the_clock_back(self):
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            before = clock.geometry()
+            cx, cy = clock.centre()
+            s.move_mouse(cx, cy + 30)
+            s.xdotool("mousedown", 1)
+            for i in range(1, 6):
+                s.xdotool("mousemove", cx + 12 * i, cy + 30 + 6 * i)
+            self.assertTrue(wait_for(lambda: clock.geometry()[:2] == (before[0] + 60, before[1] + 30), 3))
+            s.key("Escape")
+            self.assertTrue(wait_for(lambda: clock.geometry() == before, 3), clock.geometry())
+            s.xdotool("mouseup", 1)
+
+    def test_a_click_quicker_than_the_move_moves_nothing_and_leaves_the_clock_where_it_was(self):
+        # A tap, with another window active: the press and the release come
+        # at nearly the same instant, and the move would start once the
+        # release has gone by. Under Wine the window manager's move then
+        # followed the pointer with no button held, until the next click.
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            editor = s.focusable_window("editor", 400, 300, 300, 200)
+            for hold_ms in (0, 5, 10, 20, 50, 100):
+                with self.subTest(hold_ms=hold_ms):
+                    s.click(500, 400)
+                    self.assertTrue(wait_for(lambda: s.active_window() == editor.id, 3))
+                    before = clock.geometry()
+                    cx, cy = clock.centre()
+                    s.move_mouse(cx, cy + 30)
+                    s.xdotool("mousedown", 1, *(("sleep", hold_ms / 1000) if hold_ms else ()), "mouseup", 1)
+                    for i in range(1, 6):
+                        s.move_mouse(cx + 10 * i, cy + 30 + 5 * i)
+                    self.assertFalse(wait_for(lambda: clock.geometry() != before, 0.6), clock.geometry())
+
 
 def choose(s, clock, item):
     """A right press on the dial and a click on a top-level item of the
