@@ -7,6 +7,7 @@
 // backend's files can include those first.
 #pragma once
 
+#include "clock.h"
 #include "form.h"
 #include "raster.h"
 
@@ -87,6 +88,10 @@ void post(std::function<void()> task);       // runs after the event in progress
 void finish();                               // after the last window has gone
 
 bool releaseCapture();
+
+// The local time now, in the zone the system shows, read anew at each call
+// so a change of zone made meanwhile is followed.
+Date localTime();
 
 // A timer of the form run time, armed to fire once after delay, or every
 // delay; fire() runs events::TimerFired.

@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include "backend.h"
+
 #include <ctime>
 
 namespace platform {
@@ -24,14 +26,18 @@ Date Now()
     if (fixed)
         return *fixed;
     const std::time_t t = std::time(nullptr);
-    if (t != known.second) {
-        // std::localtime is there on every system, and takes a change of
-        // time zone made while the program runs. Its result lives in a
-        // buffer shared by the process; only this thread asks for it.
-        const std::tm tm = *std::localtime(&t);
-        known = {t, Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}};
-    }
+    if (t != known.second)
+        known = {t, backend::localTime()};
     return known.date;
+}
+
+Date CLocalTime()
+{
+    // Its result lives in a buffer shared by the process; only this thread
+    // asks for it.
+    const std::time_t t = std::time(nullptr);
+    const std::tm tm = *std::localtime(&t);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 namespace testing {

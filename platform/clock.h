@@ -11,6 +11,9 @@ struct Date {
 };
 
 Date Now();
+// The C library's local time now: std::localtime, which on Linux takes a
+// change of time zone made while the program runs.
+Date CLocalTime();
 inline int Hour(const Date& d) { return d.Hour; }
 inline int Minute(const Date& d) { return d.Minute; }
 inline int Second(const Date& d) { return d.Second; }

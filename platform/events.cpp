@@ -144,6 +144,16 @@ void TimerFired(Timer& timer)
     timer.armedRepeating = wake.repeat;
 }
 
+void WallClockChanged()
+{
+    if (Ended())
+        return;
+    for (Form* form : LoadedForms())
+        for (Control* c : form->controls())
+            if (c->kind() == Control::Kind::Timer && static_cast<Timer*>(c)->AlignToWallClock)
+                TimerChanged(*static_cast<Timer*>(c));
+}
+
 void Tick(Timer& timer)
 {
     if (Ended() || !timer.OnTimer)

@@ -30,6 +30,9 @@ void Close(Form& form);
 void TimerChanged(Timer& timer);
 // The backend's timer fired: the tick runs, or waits for its time.
 void TimerFired(Timer& timer);
+// The system's clock or its time zone was changed: the timers kept to the
+// wall clock are armed again for its next whole interval.
+void WallClockChanged();
 // One tick: the Timer event, with what it changes painted before it returns.
 void Tick(Timer& timer);
 // The event loop is about to wait: what a tick waiting in an event loop of

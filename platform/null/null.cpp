@@ -198,6 +198,11 @@ bool releaseCapture()
     return true;
 }
 
+Date localTime()
+{
+    return CLocalTime();
+}
+
 void startTimer(Timer& timer, int delayMs, bool repeat)
 {
     timers()[&timer] = {Clock::now() + std::chrono::milliseconds(delayMs), delayMs, repeat};

@@ -195,6 +195,11 @@ void finish()
     qt::stopApplication();
 }
 
+Date localTime()
+{
+    return CLocalTime();
+}
+
 bool releaseCapture()
 {
     if (QWidget* grabber = QWidget::mouseGrabber())

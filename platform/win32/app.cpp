@@ -79,6 +79,17 @@ LRESULT CALLBACK messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+LRESULT CALLBACK ownerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    // The system's time or its zone changed: the tick comes at the next
+    // whole second of the new time, rather than up to a second late.
+    if (msg == WM_TIMECHANGE) {
+        events::WallClockChanged();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 void makeMessageWindow()
 {
     WNDCLASSW wc{};
@@ -90,8 +101,9 @@ void makeMessageWindow()
 
     // The hidden owner is a top-level window, never shown: a window it owns
     // has no taskbar button and stays free in the z-order of the others.
+    // It hears what the system tells every top-level window.
     WNDCLASSW oc{};
-    oc.lpfnWndProc = DefWindowProcW;
+    oc.lpfnWndProc = ownerProc;
     oc.hInstance = instance();
     oc.lpszClassName = L"MirvaleOwner";
     RegisterClassW(&oc);
@@ -207,6 +219,17 @@ void finish()
 bool releaseCapture()
 {
     return ReleaseCapture() != FALSE;
+}
+
+Date localTime()
+{
+    // As Windows shows it, in the zone it has now. The C run time's
+    // localtime reads the zone once, and from TZ where that is set, in a
+    // form of its own: a zone name such as America/New_York there means
+    // UTC.
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
 void startTimer(Timer& timer, int delayMs, bool repeat)
