@@ -12,6 +12,7 @@
 #include "raster.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,13 @@ std::optional<std::string> open(int argc, char** argv, std::function<void()> clo
 // What the backend itself makes of the command line, for --help: whole
 // lines, or nothing.
 std::string commandLineHelp();
+// The program's few words to its user (--help, --version, why it cannot
+// go on) go to standard output or error: the stream to write them to, the
+// standard one, or where that has nowhere to go, one the backend opens on
+// the console the program was started from; nullptr where there is none,
+// and showMessage shows the text instead, titled, as an error or not.
+std::FILE* standardStream(bool error);
+void showMessage(const std::string& title, const std::string& text, bool error);
 int loop();                                  // until quit()
 void quit();                                 // every window hidden, every loop left
 void post(std::function<void()> task);       // runs after the event in progress

@@ -5,6 +5,8 @@
 #include "form.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace platform::events {
@@ -24,6 +26,12 @@ void Click(Menu& item);
 void Click(CommandButton& button);
 // The window manager, a signal or the session asks the form to close.
 void Close(Form& form);
+
+// The window system cannot do what the program needs (a window, its class,
+// its shape): the program ends, and its run with status 1, telling the user
+// why; the first reason given is the one told.
+void Fail(const std::string& why);
+const std::optional<std::string>& Failure();
 
 // A timer's Interval or Enabled changed, or its form was loaded: it is
 // armed or stopped.

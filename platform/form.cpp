@@ -21,6 +21,7 @@ HandleTable<Form*>& windows()
 }
 
 bool ended = false;
+std::optional<std::string> failure;   // why the run time could not go on
 testing::MenuChooser chooser;
 
 double unitsPerPixel(Integer scaleMode)
@@ -84,6 +85,13 @@ void Form::load()
         return;
     hWnd_ = windows().add(this);
     window_ = backend::createWindow(*this, hWnd_, styleOf(*this));
+    if (!window_) {
+        // A form without a window is no form: the program cannot go on.
+        windows().remove(hWnd_);
+        hWnd_ = 0;
+        events::Fail("cannot make a window");
+        return;
+    }
     for (Control* c : controls_) {
         if (c->kind() == Control::Kind::Label)
             autoSize(static_cast<Label&>(*c));
@@ -376,11 +384,27 @@ std::vector<Form*> LoadedForms()
     return out;
 }
 
+void Fail(const std::string& why)
+{
+    if (!failure && !ended)
+        failure = why;
+    End();
+}
+
+const std::optional<std::string>& Failure()
+{
+    return failure;
+}
+
 } // namespace events
 
 namespace testing {
 
-void ResetEnded() { ended = false; }
+void ResetEnded()
+{
+    ended = false;
+    failure.reset();
+}
 void SetMenuChooser(MenuChooser c) { chooser = std::move(c); }
 
 HandleTables Handles()

@@ -31,6 +31,7 @@ std::deque<std::function<void()>>& tasks()
 
 bool quitting = false;
 std::optional<std::string> openFails;   // set by tests
+std::optional<std::string> windowsFail;
 
 class NullWindow;
 std::vector<NullWindow*>& windows()
@@ -144,6 +145,10 @@ void runTasks()
 
 std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle&)
 {
+    if (windowsFail) {
+        events::Fail(*windowsFail);
+        return nullptr;
+    }
     return std::make_unique<NullWindow>(form);
 }
 
@@ -157,6 +162,13 @@ std::string commandLineHelp()
 {
     return "";
 }
+
+std::FILE* standardStream(bool error)
+{
+    return error ? stderr : stdout;
+}
+
+void showMessage(const std::string&, const std::string&, bool) {}
 
 int loop()
 {
@@ -255,6 +267,11 @@ void StartRunTime(int, char**) {}
 void FailOpen(std::optional<std::string> why)
 {
     backend::openFails = std::move(why);
+}
+
+void FailWindows(std::optional<std::string> why)
+{
+    backend::windowsFail = std::move(why);
 }
 
 Region TakeInvalidated(Form& form)

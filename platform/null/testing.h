@@ -16,5 +16,7 @@ Region TakePaintedNow(Form& form);
 
 // While set, the backend cannot start, for the reason given.
 void FailOpen(std::optional<std::string> why);
+// While set, the backend makes no window, for the reason given.
+void FailWindows(std::optional<std::string> why);
 
 } // namespace platform::testing

@@ -169,6 +169,14 @@ std::string commandLineHelp()
     return "Qt's own options work too, such as -platform NAME and -display DISPLAY.\n";
 }
 
+// A program started from a desktop's menu writes where the session logs.
+std::FILE* standardStream(bool error)
+{
+    return error ? stderr : stdout;
+}
+
+void showMessage(const std::string&, const std::string&, bool) {}
+
 int loop()
 {
     return QApplication::exec();

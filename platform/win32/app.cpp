@@ -90,7 +90,8 @@ LRESULT CALLBACK ownerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void makeMessageWindow()
+// Why the program cannot have its windows, where it cannot.
+std::optional<std::string> makeMessageWindow()
 {
     WNDCLASSW wc{};
     wc.lpfnWndProc = messageProc;
@@ -109,6 +110,15 @@ void makeMessageWindow()
     RegisterClassW(&oc);
     owner = CreateWindowExW(0, oc.lpszClassName, L"Mirvale", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance(),
                             nullptr);
+    if (messageWindow && owner)
+        return std::nullopt;
+    const DWORD error = GetLastError();
+    if (messageWindow)
+        DestroyWindow(messageWindow);
+    messageWindow = nullptr;
+    // Wine makes no window without its display, and says no more.
+    return cannot("make a window", error) +
+           (underWine() ? "; Wine has no display for it: is DISPLAY set, and an X server running there?" : "");
 }
 
 // Tab, Enter and Escape go to a form's buttons as in a dialog.
@@ -169,9 +179,8 @@ std::optional<std::string> open(int, char**, std::function<void()> closeRequeste
     InitCommonControlsEx(&controls);
     win32::onCloseRequest = std::move(closeRequested);
     if (!win32::messageWindow)
-        win32::makeMessageWindow();
-    if (!win32::messageWindow)
-        return "cannot make a window: error " + std::to_string(GetLastError());
+        if (auto failed = win32::makeMessageWindow())
+            return failed;
     win32::registerFaces();
     return std::nullopt;
 }

@@ -163,6 +163,13 @@ void BroadcastDisplayChange()
             SendMessageW(hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
 }
 
+void RefuseNext(WindowStep step)
+{
+    win32::refuseNext(step == WindowStep::WindowClass ? win32::NativeStep::WindowClass
+                      : step == WindowStep::Window    ? win32::NativeStep::Window
+                                                      : win32::NativeStep::Shape);
+}
+
 void ActAsWindows7(bool on)
 {
     win32::actAsWindows7(on);

@@ -42,6 +42,11 @@ void MoveNativeWindow(Form& form, int left, int top);
 std::vector<Rect> NativeScreens();
 void BroadcastDisplayChange();
 
+// The next step of making a window of this kind fails, as the system
+// refuses one when it is out of memory or of window handles.
+enum class WindowStep { WindowClass, Window, Shape };
+void RefuseNext(WindowStep step);
+
 // Without the functions Windows after 7 added (per-monitor density and the
 // like), as the program runs on Windows 7: from before the run time starts.
 void ActAsWindows7(bool on);

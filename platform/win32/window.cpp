@@ -97,13 +97,6 @@ RECT scaledRect(const Rect& r, double s)
             top + std::lround(r.height() * s + (y - top) / 2)};
 }
 
-// Wine says so in ntdll; Windows has no such function.
-bool underWine()
-{
-    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    return wine;
-}
-
 // The timer a window keeps for itself to look at the screens once their
 // change has settled, and how long it waits.
 constexpr UINT_PTR ScreensSettledTimer = 1;
@@ -140,7 +133,29 @@ BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
     return TRUE;
 }
 
+NativeStep refusing = NativeStep::None;
+
 } // namespace
+
+bool underWine()
+{
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+void refuseNext(NativeStep step)
+{
+    refusing = step;
+}
+
+bool refused(NativeStep step)
+{
+    if (refusing != step)
+        return false;
+    refusing = NativeStep::None;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return true;
+}
 
 void hideAllWindows()
 {
@@ -163,29 +178,33 @@ HWND nativeOf(Handle hWnd)
     return w ? w->hwnd() : nullptr;
 }
 
-void FormWindow::registerClass()
+bool FormWindow::registerClass()
 {
     static bool registered = false;
+    if (refused(NativeStep::WindowClass))
+        return false;
     if (registered)
-        return;
-    registered = true;
+        return true;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance();
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = ClassName;
-    RegisterClassExW(&wc);
+    registered = RegisterClassExW(&wc) != 0;
+    return registered;
 }
 
 FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style) : form_(form), handle_(hWnd)
 {
-    registerClass();
     const Styles s = stylesFor(style);
     // Made as an ordinary window first, so the system chooses where it
     // goes as it does for any new window; then given its own style.
-    hwnd_ = CreateWindowExW(s.exStyle, ClassName, widen(style.caption).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 100, 100, s.owner, nullptr, instance(), this);
+    if (!refused(NativeStep::Window))
+        hwnd_ = CreateWindowExW(s.exStyle, ClassName, widen(style.caption).c_str(), WS_OVERLAPPEDWINDOW,
+                                CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, s.owner, nullptr, instance(), this);
+    if (!hwnd_)
+        return;   // createWindow says so, with the system's reason
     SetWindowLongPtrW(hwnd_, GWL_STYLE, LONG_PTR(s.style));
     windows().push_back(this);
     fitClientArea(nullptr);
@@ -377,8 +396,14 @@ void FormWindow::applyShape()
     auto* out = reinterpret_cast<RECT*>(data->Buffer);
     for (std::size_t i = 0; i < rects.size(); ++i)
         out[i] = scaledRect(rects[i], s);
-    HRGN rgn = ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
-    SetWindowRgn(hwnd_, rgn, TRUE);   // the system owns the region from now on
+    HRGN rgn = refused(NativeStep::Shape) ? nullptr : ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
+    // The system owns the region from now on, once it has taken it.
+    if (rgn && SetWindowRgn(hwnd_, rgn, TRUE))
+        return;
+    const DWORD error = GetLastError();
+    if (rgn)
+        DeleteObject(rgn);
+    events::Fail(cannot("cut a window to its shape", error));
 }
 
 std::vector<RECT> FormWindow::shapeRects() const
@@ -732,7 +757,16 @@ namespace platform::backend {
 
 std::unique_ptr<Window> createWindow(Form& form, Handle hWnd, const WindowStyle& style)
 {
-    return std::make_unique<win32::FormWindow>(form, hWnd, style);
+    if (!win32::FormWindow::registerClass()) {
+        events::Fail(win32::cannot("register a window class", GetLastError()));
+        return nullptr;
+    }
+    auto window = std::make_unique<win32::FormWindow>(form, hWnd, style);
+    if (!window->hwnd()) {
+        events::Fail(win32::cannot("make a window", GetLastError()));
+        return nullptr;
+    }
+    return window;
 }
 
 } // namespace platform::backend

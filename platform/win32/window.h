@@ -48,7 +48,7 @@ public:
     std::vector<RECT> shapeRects() const;          // the region the system has, in device pixels
     void keepOnScreens();                          // moved onto the nearest screen if off them
 
-    static void registerClass();
+    static bool registerClass();   // whether the system has the class
 
 private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -86,4 +86,35 @@ TEST_F(RunTimeTest, AStartThatCannotWorkSaysWhyInOneLineWithStatusOne)
     EXPECT_FALSE(frmStart.IsLoaded());
 }
 
+// The window system gives no window once the program has started: the run
+// ends with status 1 and the system's reason, and nothing was loaded.
+TEST_F(RunTimeTest, AWindowTheSystemWillNotMakeEndsTheRunWithStatusOne)
+{
+    steps.clear();
+    platform::testing::FailWindows("cannot make a window: out of memory");
+    char name[] = "C:\\Programs\\Mirvale\\mirvale.exe";
+    char* argv[] = {name, nullptr};
+    ::testing::internal::CaptureStderr();
+    const int status = platform::Run(1, argv, frmStart);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    platform::testing::FailWindows(std::nullopt);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "mirvale: cannot make a window: out of memory\n");
+    EXPECT_TRUE(steps.empty()) << "no Load event without a window";
+    EXPECT_FALSE(frmStart.IsLoaded());
+    EXPECT_EQ(platform::testing::Handles(), platform::testing::HandleTables{});
+}
+
+TEST(ProgramName, IsTheFileNameWithoutItsFolderOrWindowsExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/mirvale", "mirvale"}, {"mirvale", "mirvale"}, {"C:\\Mirvale\\mirvale.exe", "mirvale"},
+        {"MIRVALE.EXE", "MIRVALE"},      {".exe", ".exe"},       {"", "mirvale"},
+    };
+    for (const auto& [path, name] : cases) {
+        char* argv[] = {const_cast<char*>(path), nullptr};
+        EXPECT_EQ(platform::ProgramName(1, argv), name) << path;
+    }
+}
+
 } // namespace

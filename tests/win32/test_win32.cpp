@@ -7,6 +7,7 @@
 #include "classes/SysTrayCls.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
+#include "platform/application.h"
 #include "platform/win32/testing.h"
 
 #include <cmath>
@@ -162,6 +163,34 @@ TEST_F(RunTimeTest, AfterTheScreensChangeTheDialIsBackOnTheScreen)
         t::ProcessEvents(300);
         EXPECT_EQ(t::NativeFrame(form).left, c.endLeft);
         EXPECT_EQ(t::NativeFrame(form).top, c.endTop);
+    }
+}
+
+// Every step of making the clock's window that the system refuses ends the
+// run with status 1 and one line saying why, in the system's words; no
+// window or icon is left behind.
+TEST_F(RunTimeTest, AWindowTheSystemRefusesEndsTheRunWithStatusOneAndWhy)
+{
+    const std::pair<t::WindowStep, const char*> cases[] = {
+        {t::WindowStep::WindowClass, "mirvale: cannot register a window class: "},
+        {t::WindowStep::Window, "mirvale: cannot make a window: "},
+        {t::WindowStep::Shape, "mirvale: cannot cut a window to its shape: "},
+    };
+    for (const auto& [step, said] : cases) {
+        SCOPED_TRACE(said);
+        t::ResetForms();
+        char name[] = "mirvale.exe";
+        char* argv[] = {name, nullptr};
+        t::RefuseNext(step);
+        ::testing::internal::CaptureStderr();
+        const int status = platform::Run(1, argv, frmMain);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err.rfind(said, 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_NE(err.find("(error 8)"), std::string::npos) << err;
+        EXPECT_FALSE(frmMain.IsLoaded());
+        EXPECT_EQ(t::TrayIcons(), 0u);
     }
 }
 
