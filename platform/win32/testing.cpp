@@ -163,6 +163,18 @@ void BroadcastDisplayChange()
             SendMessageW(hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
 }
 
+void MinimiseNatively(Form& form)
+{
+    if (win32::FormWindow* w = windowOf(form))
+        ShowWindow(w->hwnd(), SW_MINIMIZE);
+}
+
+bool NativeMinimised(Form& form)
+{
+    win32::FormWindow* w = windowOf(form);
+    return w && IsIconic(w->hwnd());
+}
+
 void RefuseNext(WindowStep step)
 {
     win32::refuseNext(step == WindowStep::WindowClass ? win32::NativeStep::WindowClass

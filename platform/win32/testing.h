@@ -41,6 +41,10 @@ Rect NativeFrame(Form& form);
 void MoveNativeWindow(Form& form, int left, int top);
 std::vector<Rect> NativeScreens();
 void BroadcastDisplayChange();
+// Minimised by someone else than the program (another program, the shell,
+// or under Wine the window manager); whether the native window is.
+void MinimiseNatively(Form& form);
+bool NativeMinimised(Form& form);
 
 // The next step of making a window of this kind fails, as the system
 // refuses one when it is out of memory or of window handles.

@@ -41,7 +41,11 @@ Styles stylesFor(const backend::WindowStyle& s)
         return {WS_POPUP | WS_CLIPCHILDREN, s.showInTaskbar ? 0u : DWORD(WS_EX_TOOLWINDOW), nullptr};
     case Border::FixedDialog: {
         DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-        if (s.minButton) style |= WS_MINIMIZEBOX;
+        // Wine lets the window manager minimise any dialog (openbox and
+        // KWin offer it to each), but passes that on only to a window with
+        // a minimise box, and one without it is then lost for good: there
+        // it gets the box, and comes back at once (minimised()).
+        if (s.minButton || underWine()) style |= WS_MINIMIZEBOX;
         if (s.maxButton) style |= WS_MAXIMIZEBOX;
         return {style, WS_EX_DLGMODALFRAME, s.showInTaskbar ? nullptr : hiddenOwner()};
     }
@@ -195,7 +199,8 @@ bool FormWindow::registerClass()
     return registered;
 }
 
-FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style) : form_(form), handle_(hWnd)
+FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
+    : form_(form), handle_(hWnd), staysUp_(style.border != backend::WindowStyle::Border::None && !style.minButton)
 {
     const Styles s = stylesFor(style);
     // Made as an ordinary window first, so the system chooses where it
@@ -318,9 +323,23 @@ void FormWindow::bringForward()
 {
     if (closed_)
         return;
+    minimisedByProgram_ = false;
     if (IsIconic(hwnd_))
         ShowWindow(hwnd_, SW_RESTORE);
     activate();
+}
+
+// A titled window without a minimise button that something else has
+// minimised comes back at once: with no taskbar button, nothing would
+// bring it back. The program itself may still minimise it.
+void FormWindow::minimised()
+{
+    if (!staysUp_ || minimisedByProgram_)
+        return;
+    backend::post([this] {
+        if (!closed_ && IsIconic(hwnd_) && !minimisedByProgram_)
+            bringForward();
+    });
 }
 
 bool FormWindow::visible() const
@@ -332,6 +351,7 @@ void FormWindow::setWindowState(Integer state)
 {
     if (closed_)
         return;
+    minimisedByProgram_ = state == WindowMinimized;
     if (!IsWindowVisible(hwnd_)) {
         pendingState_ = state;   // shown so, when it is shown
         return;
@@ -711,6 +731,8 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED)
+            minimised();
         form_.WindowState.store(wParam == SIZE_MINIMIZED   ? WindowMinimized
                                 : wParam == SIZE_MAXIMIZED ? WindowMaximized
                                                            : WindowNormal);

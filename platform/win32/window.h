@@ -60,6 +60,7 @@ private:
     void applyShape();
     void mouseDown(Integer button, WPARAM wParam, LPARAM lParam);
     void followPointer();
+    void minimised();
     void deleteLater();
     void command(WPARAM wParam);
 
@@ -68,6 +69,8 @@ private:
     HWND hwnd_ = nullptr;
     bool closed_ = false;
     bool following_ = false;                   // in the loop that moves it with the pointer
+    const bool staysUp_;                       // titled, and no minimise button
+    bool minimisedByProgram_ = false;
     Integer pendingState_ = WindowNormal;      // asked for while hidden
     std::optional<Region> shape_;
     // The client area's pixels, as the scene last painted them.

@@ -5,6 +5,7 @@
 #include "trayform.h"
 
 #include "classes/SysTrayCls.h"
+#include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
 #include "platform/application.h"
@@ -164,6 +165,30 @@ TEST_F(RunTimeTest, AfterTheScreensChangeTheDialIsBackOnTheScreen)
         EXPECT_EQ(t::NativeFrame(form).left, c.endLeft);
         EXPECT_EQ(t::NativeFrame(form).top, c.endTop);
     }
+}
+
+// The About dialog has no minimise button and no taskbar button: minimised
+// by anything but the program it comes back at once, since nothing else
+// would bring it back; minimised by the program, Show brings it back.
+TEST_F(RunTimeTest, AMinimisedAboutComesBackAtOnceOrWhenShownAgain)
+{
+    frmAbout->Show();
+    AboutForm& about = *frmAbout;
+    t::ProcessEvents(50);
+    t::MinimiseNatively(about);
+    t::ProcessEvents(50);
+    EXPECT_FALSE(t::NativeMinimised(about));
+    EXPECT_EQ(about.WindowState, WindowNormal);
+    EXPECT_EQ(about.Visible(), True);
+
+    about.WindowState = WindowMinimized;
+    t::ProcessEvents(50);
+    EXPECT_TRUE(t::NativeMinimised(about)) << "the program's own minimising stands";
+    about.Show();
+    t::ProcessEvents(50);
+    EXPECT_FALSE(t::NativeMinimised(about));
+    EXPECT_EQ(about.WindowState, WindowNormal);
+    EXPECT_EQ(t::ActiveForm(), &about);
 }
 
 // Every step of making the clock's window that the system refuses ends the

@@ -159,6 +159,24 @@ class About(unittest.TestCase):
             choose(s, clock, 3)
             self.assertEqual(clock.wait(10), 0)
 
+    def test_about_minimised_by_the_window_manager_comes_back_at_once(self):
+        # openbox offers minimising to every dialog, whatever its hints; the
+        # About dialog has no taskbar button, so minimised it would be lost.
+        from Xlib import X
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            choose(s, clock, 1)
+            about = wait_for(lambda: s.find("About MyApp"), 5)
+            self.assertIsNotNone(about, "the About dialog did not open")
+            s.xdotool("windowminimize", about.id)
+            self.assertTrue(wait_for(lambda: about.get_attributes().map_state == X.IsViewable and
+                                     s.property(about, "WM_STATE")[0] == 1, 5), "the dialog did not come back")
+            choose(s, clock, 1)   # About again: the same dialog, still there
+            self.assertTrue(wait_for(lambda: s.find("About MyApp") is not None, 3))
+            self.assertEqual(sum(s.title(w) == "About MyApp" for w in s.windows()), 1)
+            s.key("Return")
+            self.assertTrue(wait_for(lambda: s.find("About MyApp") is None, 3), "the dialog is still open")
+
 
 class ClockWindowClose:
     @staticmethod
