@@ -654,6 +654,16 @@ void FormWindow::keepOnScreens()
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The shell's report about the mouse over an icon: a menu it opens belongs
+// to a click on another program's window, the shell's.
+void FormWindow::shellReported(WPARAM wParam, LPARAM lParam)
+{
+    const bool nested = inShellReport_;
+    inShellReport_ = true;
+    trayNotified(handle_, wParam, lParam);
+    inShellReport_ = nested;
+}
+
 void FormWindow::mouseDown(Integer button, WPARAM wParam, LPARAM lParam)
 {
     // The window takes the mouse for the press, as a form does; a move of
@@ -761,7 +771,7 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_TRAYNOTIFY:
-        trayNotified(handle_, wParam, lParam);
+        shellReported(wParam, lParam);
         return 0;
     default:
         if (msg == taskbarCreatedMessage()) {

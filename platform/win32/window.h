@@ -61,6 +61,7 @@ private:
     void mouseDown(Integer button, WPARAM wParam, LPARAM lParam);
     void followPointer();
     void minimised();
+    void shellReported(WPARAM wParam, LPARAM lParam);
     void deleteLater();
     void command(WPARAM wParam);
 
@@ -71,6 +72,7 @@ private:
     bool following_ = false;                   // in the loop that moves it with the pointer
     const bool staysUp_;                       // titled, and no minimise button
     bool minimisedByProgram_ = false;
+    bool inShellReport_ = false;               // a menu opened now answers a click on the shell's icon
     Integer pendingState_ = WindowNormal;      // asked for while hidden
     std::optional<Region> shape_;
     // The client area's pixels, as the scene last painted them.

@@ -241,6 +241,35 @@ class Tray(unittest.TestCase):
             self.assertEqual(clock.wait(10), 0)
             self.assertTrue(wait_for(lambda: s.docked_icon_of_wine() is None, 5), "the icon outlived the program")
 
+    def test_the_menu_opened_from_the_icon_takes_the_keyboard_from_the_program_in_use(self):
+        # The user types in another program and right-clicks the bell: the
+        # menu's Escape and access keys must reach the menu, not that
+        # program, and the keyboard goes back to it when the menu closes.
+        # A session each: a click on the icon the instant the first menu
+        # has closed, as no user clicks, can come before the keyboard's
+        # return to the other program in the eyes of the X server.
+        for key in ("Escape", "x"):
+            with self.subTest(key=key), WineSession(wm=True, tray=True) as s:
+                clock = s.start_clock()
+                icon = wait_for(lambda: s.docked_icon_of_wine(), 10)
+                self.assertIsNotNone(icon, "the icon did not dock")
+                x, y, w, h = s.geometry(icon)
+                editor = s.focusable_window("editor", 300, 300, 300, 200)
+                s.click(400, 400)
+                self.assertTrue(wait_for(lambda: s.active_window() == editor.id, 3))
+                before = {w.id for w in s.windows()}
+                s.click(x + w // 2, y + h // 2, button=3)
+                self.assertTrue(wait_for(lambda: s.popups(before), 3), "no menu opened from the icon")
+                self.assertTrue(wait_for(lambda: s.focused_window() != editor.id, 3),
+                                "the keyboard stayed with the other program")
+                s.key(key)
+                if key == "Escape":
+                    self.assertTrue(wait_for(lambda: not s.popups(before), 3), "Escape did not close the menu")
+                    self.assertTrue(wait_for(lambda: s.focused_window() == editor.id, 3),
+                                    "the keyboard did not go back")
+                else:
+                    self.assertEqual(clock.wait(10), 0, "E&xit's access key did not end the program")
+
 
 def menu_item_exit(s, menu):
     # Exit is the last item, under the separator.

@@ -417,20 +417,29 @@ class XSession:
 
     def popups(self, before):
         """Menu windows mapped since the windows in before were listed:
-        override-redirect, so the window manager leaves them alone."""
+        override-redirect, so the window manager leaves them alone, and
+        larger than the single pixel that holds the keyboard for a menu
+        under Wine."""
         out = []
         for w in self.windows():
             try:
                 a = w.get_attributes()
+                g = w.get_geometry()
             except (BadWindow, XError):
                 continue
-            if w.id not in before and a.map_state == X.IsViewable and a.override_redirect:
+            if w.id not in before and a.map_state == X.IsViewable and a.override_redirect and g.width * g.height > 1:
                 out.append(w)
         return out
 
     def active_window(self):
         value = self.root_property("_NET_ACTIVE_WINDOW")
         return value[0] if value is not None and len(value) else None
+
+    def focused_window(self):
+        """The id of the window with the X keyboard focus (or None and
+        PointerRoot, as the numbers X gives them)."""
+        focus = self.d.get_input_focus().focus
+        return focus if isinstance(focus, int) else focus.id
 
     def stacking(self):
         return list(self.root_property("_NET_CLIENT_LIST_STACKING") or [])
