@@ -95,4 +95,35 @@ TEST_F(RunTimeTest, AHiddenSecondHandIsNotDrawn)
     EXPECT_FALSE(redAt());
 }
 
+// At 1.25 and 1.5 device pixels a pixel the minute hand is 2.5 or 3 pixels
+// wide and its white highlight on it 1.25 or 1.5: drawn by area, the
+// highlight left no pixel of the hand's black on either side anywhere, and
+// the hand looked hollow. Across much of its length some pixel must show
+// the hand's own black, as it does at whole densities.
+TEST_F(RunTimeTest, AtAFractionalDensityTheMinuteHandStaysSolidUnderItsHighlight)
+{
+    MainForm& form = *frmMain;
+    for (double scale : {1.25, 1.5}) {
+        for (int minute : {8, 20, 40, 50}) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", minute " << minute);
+            At(10, minute, 10);
+            form.DOHands();
+            const auto px = platform::testing::Render(form, scale);
+            const double angle = (6 * minute - 90) * 3.14 / 180;
+            const bool steep = std::abs(std::sin(angle)) > std::abs(std::cos(angle));
+            int across = 0, black = 0;
+            for (double r = 14; r <= 34; r += 1 / scale, ++across) {
+                // One column (or row) across the hand, clear of the labels.
+                const int x = int(std::floor((70.5 + r * std::cos(angle)) * scale));
+                const int y = int(std::floor((70.5 + r * std::sin(angle)) * scale));
+                int darkest = 255;
+                for (int k = -int(3 * scale); k <= int(3 * scale); ++k)
+                    darkest = std::min(darkest, Red(steep ? px.at(x + k, y) : px.at(x, y + k)));
+                black += darkest <= 40;
+            }
+            EXPECT_GE(black, across * 3 / 10) << black << " of " << across;
+        }
+    }
+}
+
 } // namespace
