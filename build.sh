@@ -25,7 +25,7 @@ build_packages=(
 # build for it, the installer's tools and what reads the program file back.
 windows_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-  wine wine64 googletest wixl python3 python3-pefile
+  wine wine64 googletest wixl msitools python3 python3-pefile
 )
 # What the tests use.
 test_packages=(
