@@ -16,13 +16,20 @@ struct Known {
     Date date;
 };
 Known known;
+std::optional<Date> lastRead;
+
+Date told(const Date& date)
+{
+    lastRead = date;
+    return date;
+}
 
 } // namespace
 
 Date Now()
 {
     if (fixed)
-        return *fixed;
+        return told(*fixed);
     const std::time_t t = std::time(nullptr);
     if (t != known.second) {
         // std::localtime is there on every system, and takes a change of
@@ -31,7 +38,12 @@ Date Now()
         const std::tm tm = *std::localtime(&t);
         known = {t, Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}};
     }
-    return known.date;
+    return told(known.date);
+}
+
+std::optional<Date> LastRead()
+{
+    return lastRead;
 }
 
 namespace testing {

@@ -1,8 +1,10 @@
-// The form's popup menu as a menu of the system's, opened at the pointer.
+// The form's popup menu as a menu of the system's, opened at the pointer
+// or, from the keyboard, where the run time says.
 #include "window.h"
 
 #include "../menus.h"
 
+#include <cmath>
 #include <map>
 
 namespace platform::win32 {
@@ -31,7 +33,7 @@ HMENU build(const std::vector<MenuEntry>& entries, std::map<UINT, Menu*>& items)
 
 } // namespace
 
-Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries)
+Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> place)
 {
     if (closed_)
         return nullptr;
@@ -42,7 +44,13 @@ Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries)
     // the next menu opens as it should.
     SetForegroundWindow(hwnd_);
     POINT at;
-    GetCursorPos(&at);
+    if (place) {
+        const double s = scale();
+        at = {LONG(std::lround(place->x * s)), LONG(std::lround(place->y * s))};
+        ClientToScreen(hwnd_, &at);
+    } else {
+        GetCursorPos(&at);
+    }
     const UINT chosen = UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y,
                                               hwnd_, nullptr));
     PostMessageW(hwnd_, WM_NULL, 0, 0);
