@@ -420,7 +420,7 @@ void FormWindow::changeEvent(QEvent* e)
 
 void FormWindow::keyPressEvent(QKeyEvent* e)
 {
-    // The keyboard's way to the context menu, as in every program here.
+    // The keyboard's own way to a context menu: the Menu key, or Shift+F10.
     if (e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier)) {
         if (!closed_)
             events::ContextMenuKey(form_);

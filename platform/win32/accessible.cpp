@@ -88,11 +88,6 @@ LONG roleOf(AccessibleRole role)
 
 HRESULT text(const std::string& value, BSTR* out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (value.empty())
-        return S_FALSE;
     *out = libraries().sysAllocString(widen(value).c_str());
     return *out ? S_OK : E_OUTOFMEMORY;
 }
@@ -193,19 +188,13 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override
     {
-        const Found f = find(child);
-        if (f.result != S_OK)
-            return name ? (*name = nullptr, f.result) : E_POINTER;
-        return text(f.node ? f.node->name : f.tree.window.name, name);
+        return textOf(child, name, S_FALSE, [](const Found& f) { return f.node ? f.node->name : f.tree.window.name; });
     }
 
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override
     {
-        const Found f = find(child);
-        if (f.result != S_OK)
-            return value ? (*value = nullptr, f.result) : E_POINTER;
-        const std::string& shown = f.node ? f.node->value : f.tree.window.value;
-        return shown.empty() ? none(value) : text(shown, value);
+        return textOf(child, value, DISP_E_MEMBERNOTFOUND,
+                      [](const Found& f) { return f.node ? f.node->value : f.tree.window.value; });
     }
 
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT, BSTR* description) override
@@ -215,41 +204,12 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
     {
-        if (!role)
-            return E_POINTER;
-        role->vt = VT_EMPTY;
-        const Found f = find(child);
-        if (f.result != S_OK)
-            return f.result;
-        setChild(role, roleOf(f.node ? f.node->role : f.tree.window.role));
-        return S_OK;
+        return numberOf(child, role, [](const Found& f) { return roleOf(f.node ? f.node->role : f.tree.window.role); });
     }
 
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
     {
-        if (!state)
-            return E_POINTER;
-        state->vt = VT_EMPTY;
-        const Found f = find(child);
-        if (f.result != S_OK)
-            return f.result;
-        const HWND hwnd = window_->hwnd();
-        long s = IsWindowVisible(hwnd) ? 0 : STATE_SYSTEM_INVISIBLE;
-        if (!f.node) {
-            s |= STATE_SYSTEM_FOCUSABLE;
-            if (GetFocus() == hwnd)
-                s |= STATE_SYSTEM_FOCUSED;
-        } else if (f.node->button) {
-            s |= STATE_SYSTEM_FOCUSABLE;
-            if (GetFocus() == window_->buttonOf(*f.node->button))
-                s |= STATE_SYSTEM_FOCUSED;
-            if (f.node->button->Default)
-                s |= STATE_SYSTEM_DEFAULT;
-        } else {
-            s |= STATE_SYSTEM_READONLY;
-        }
-        setChild(state, s);
-        return S_OK;
+        return numberOf(child, state, [this](const Found& f) { return stateOf(f.node); });
     }
 
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override { return none(help); }
@@ -295,12 +255,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override
     {
-        const Found f = find(child);
-        if (f.result != S_OK)
-            return action ? (*action = nullptr, f.result) : E_POINTER;
-        if (!f.node || !f.node->button)
-            return none(action);
-        return text("Press", action);
+        return textOf(child, action, DISP_E_MEMBERNOTFOUND,
+                      [](const Found& f) { return std::string(f.node && f.node->button ? "Press" : ""); });
     }
 
     HRESULT STDMETHODCALLTYPE accSelect(long, VARIANT) override { return gone() ? RPC_E_DISCONNECTED : S_FALSE; }
@@ -425,6 +381,56 @@ private:
         return f;
     }
 
+    // A text of the object or of a child, as pick says it; where it says
+    // nothing, the answer is empty.
+    template <typename Pick>
+    HRESULT textOf(const VARIANT& child, BSTR* out, HRESULT empty, Pick pick) const
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        const Found f = find(child);
+        if (f.result != S_OK)
+            return f.result;
+        const std::string said = pick(f);
+        return said.empty() ? empty : text(said, out);
+    }
+
+    // A number of the object or of a child (its role, its state), as pick
+    // says it.
+    template <typename Pick>
+    HRESULT numberOf(const VARIANT& child, VARIANT* out, Pick pick) const
+    {
+        if (!out)
+            return E_POINTER;
+        out->vt = VT_EMPTY;
+        const Found f = find(child);
+        if (f.result != S_OK)
+            return f.result;
+        setChild(out, pick(f));
+        return S_OK;
+    }
+
+    long stateOf(const accessible::Node* node) const
+    {
+        const HWND hwnd = window_->hwnd();
+        long s = IsWindowVisible(hwnd) ? 0 : STATE_SYSTEM_INVISIBLE;
+        if (!node) {
+            s |= STATE_SYSTEM_FOCUSABLE;
+            if (GetFocus() == hwnd)
+                s |= STATE_SYSTEM_FOCUSED;
+        } else if (node->button) {
+            s |= STATE_SYSTEM_FOCUSABLE;
+            if (GetFocus() == window_->buttonOf(*node->button))
+                s |= STATE_SYSTEM_FOCUSED;
+            if (node->button->Default)
+                s |= STATE_SYSTEM_DEFAULT;
+        } else {
+            s |= STATE_SYSTEM_READONLY;
+        }
+        return s;
+    }
+
     HRESULT buttonObject(const CommandButton& button, IDispatch** object) const
     {
         const HWND native = window_->buttonOf(button);
@@ -527,12 +533,8 @@ std::string shortTime(int hour, int minute)
     at.wHour = WORD(hour);
     at.wMinute = WORD(minute);
     wchar_t text[64];
-    const int length = GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &at, nullptr, text, 64);
-    if (length <= 1)
-        return {};
-    char out[256];
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length - 1, out, sizeof out, nullptr, nullptr);
-    return std::string(out, std::size_t(bytes > 0 ? bytes : 0));
+    return GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, TIME_NOSECONDS, &at, nullptr, text, 64) ? win32::narrow(text)
+                                                                                             : std::string();
 }
 
 } // namespace platform::backend

@@ -144,16 +144,6 @@ std::string roleName(const VARIANT& role)
     }
 }
 
-std::string narrow(BSTR text)
-{
-    if (!text)
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(std::size_t(n > 0 ? n - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    return out;   // the strings are the object's to free; a test lets them go
-}
-
 AccessibleObject read(IAccessible& object, long id, HWND client, double scale)
 {
     VARIANT child{};
@@ -163,8 +153,9 @@ AccessibleObject read(IAccessible& object, long id, HWND client, double scale)
     BSTR name = nullptr, value = nullptr;
     object.get_accName(child, &name);
     object.get_accValue(child, &value);
-    out.name = narrow(name);
-    out.value = narrow(value);
+    // The strings are the object's to free; a test lets them go.
+    out.name = win32::narrow(name);
+    out.value = win32::narrow(value);
     VARIANT role{}, state{};
     object.get_accRole(child, &role);
     object.get_accState(child, &state);

@@ -38,6 +38,7 @@ HFONT fontFor(const Font& font, double scale);
 void registerFaces();
 
 std::wstring widen(const std::string& utf8);
+std::string narrow(const wchar_t* utf16);   // to UTF-8, up to its NUL
 
 // What the shell reported about an icon of a window (tray.cpp).
 void trayNotified(Handle hWnd, WPARAM wParam, LPARAM lParam);

@@ -8,7 +8,7 @@ import sys
 import time
 import unittest
 
-from winesession import WineSession, wait_for
+from winesession import WineSession, menu_item, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 import dial  # noqa: E402
@@ -26,12 +26,6 @@ def read(s, caption):
     or None while it says nothing."""
     answer = s.wine(READER, caption)
     return json.loads(answer.stdout) if answer.returncode == 0 and answer.stdout.strip() else None
-
-
-def menu_item(s, menu, index, count):
-    """The middle of item index of a menu of count items of one height."""
-    x, y, w, h = s.geometry(menu)
-    return x + w // 2, y + 3 + (h - 6) * (2 * index + 1) // (2 * count)
 
 
 class Accessibility(unittest.TestCase):
