@@ -44,7 +44,7 @@ bool describe(const Form& form, const Control& control, Node& node)
         return true;
     }
     case Control::Kind::CommandButton: {
-        auto& button = const_cast<CommandButton&>(static_cast<const CommandButton&>(control));
+        const auto& button = static_cast<const CommandButton&>(control);
         node = {AccessibleRole::PushButton, button.Caption, {}, placeOf(form, button), &button};
         return true;
     }

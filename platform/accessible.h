@@ -23,7 +23,7 @@ struct Node {
     std::string name;
     std::string value;                 // what it shows beyond its name: a clock's time
     Rect place;                        // in pixels of the client area
-    CommandButton* button = nullptr;   // a push button of the system's own, which describes itself
+    const CommandButton* button = nullptr;   // a push button of the system's own, which describes itself
 };
 
 struct Tree {

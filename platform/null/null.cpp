@@ -400,7 +400,9 @@ bool PressAccessible(Form& form, std::size_t child)
     const accessible::Tree tree = accessible::Describe(form);
     if (child >= tree.children.size() || !tree.children[child].button)
         return false;
-    events::Click(*tree.children[child].button);
+    for (CommandButton* b : TabOrder(form))
+        if (b == tree.children[child].button)
+            events::Click(*b);
     return true;
 }
 
