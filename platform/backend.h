@@ -57,8 +57,12 @@ public:
     virtual void setShape(const Region* shape) = 0;   // nullptr: the whole window
     virtual bool activate() = 0;
     virtual void moveWithMouse() = 0;        // returns when the button is released
-    // Shows the menu at the pointer and returns the item chosen, or nullptr.
-    virtual Menu* popupMenu(const std::vector<MenuEntry>& entries) = 0;
+    // Shows the menu at the pointer, or at a pixel of the client area, and
+    // returns the item chosen, or nullptr.
+    virtual Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) = 0;
+    // Tells the system's accessibility interface that the value the form
+    // shows (accessible.h) has changed.
+    virtual void accessibleValueChanged() = 0;
 
     // Its pixels: the part of the client area (in pixels) to paint again,
     // later, or before returning as a tick's. Either way the backend has the
@@ -116,6 +120,12 @@ struct TextSize {
 TextSize measureText(const Font& font, const std::string& text);
 Coverage textCoverage(const Font& font, const std::string& text, double originX, double originY, double scale,
                       double wrapWidth);
+
+// Whether an assistive technology (a screen reader) has asked about the
+// program's windows; until one does, nothing is worked out for it.
+bool assistiveTechnologyListening();
+// The time of day in hours and minutes, as the user's locale writes it.
+std::string shortTime(int hour, int minute);
 
 // shell32, with the record read: the fields the flags name, the tip in
 // UTF-8 up to its NUL.

@@ -18,17 +18,29 @@ struct Known {
     Date date;
 };
 Known known;
+std::optional<Date> lastRead;
+
+Date told(const Date& date)
+{
+    lastRead = date;
+    return date;
+}
 
 } // namespace
 
 Date Now()
 {
     if (fixed)
-        return *fixed;
+        return told(*fixed);
     const std::time_t t = std::time(nullptr);
     if (t != known.second)
         known = {t, backend::localTime()};
-    return known.date;
+    return told(known.date);
+}
+
+std::optional<Date> LastRead()
+{
+    return lastRead;
 }
 
 Date CLocalTime()

@@ -18,6 +18,10 @@ inline int Hour(const Date& d) { return d.Hour; }
 inline int Minute(const Date& d) { return d.Minute; }
 inline int Second(const Date& d) { return d.Second; }
 
+// For the run time: the time Now() last gave, which is what the clock's
+// hands show; nothing before it was first asked.
+std::optional<Date> LastRead();
+
 namespace testing {
 // Fixes the time Now() returns, or gives back the system clock.
 void FixClock(std::optional<Date> date);

@@ -22,6 +22,10 @@ std::int32_t WindowProc(Handle hWnd, std::uint32_t msg, std::uint32_t wParam, st
 // A press at a pixel of the client area; labels under it take it first.
 void MouseDown(Form& form, Integer button, Integer shift, int x, int y);
 void MouseMove(Form& form, Integer buttons, Integer shift, int x, int y);
+// The keyboard's way to a context menu (the Menu key, Shift+F10): the
+// right button pressed at the middle of the window's shape, the dial, with
+// the menu it opens there rather than at the pointer.
+void ContextMenuKey(Form& form);
 void Click(Menu& item);
 void Click(CommandButton& button);
 // The window manager, a signal or the session asks the form to close.

@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "accessible.h"
 #include "backend.h"
 #include "events.h"
 #include "gdi.h"
@@ -123,6 +124,7 @@ void Form::releaseWindow()
     if (!window_)
         return;
     backend::removeIconsOf(hWnd_);
+    accessible::Forget(*this);
     if (faceDC_)
         gdi::ReleaseDC(faceDC_);
     faceDC_ = 0;
@@ -210,7 +212,7 @@ void Form::PopupMenu(Menu& menu)
     HostedPopup* hosted = HostedPopup::current();
     Menu* chosen = hosted    ? hosted->take(menu)
                    : chooser ? chooser(menu)
-                             : window_->popupMenu(MenuEntries(menu));
+                             : window_->popupMenu(MenuEntries(menu), KeyboardPopup::place());
     // The chosen item's Click runs before PopupMenu returns; a dismissed
     // menu runs nothing.
     if (chosen)

@@ -2,6 +2,7 @@
 // system would hold, so the portable run time can be tested anywhere. Its
 // windows show nothing, its menus are dismissed, its text has a width of
 // half its size a character, and its timers fire while tests process events.
+#include "../accessible.h"
 #include "../backend.h"
 #include "../events.h"
 #include "../shell.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <thread>
@@ -30,6 +32,7 @@ std::deque<std::function<void()>>& tasks()
 }
 
 bool quitting = false;
+bool listening = false;                 // set by tests
 std::optional<std::string> openFails;   // set by tests
 std::optional<std::string> windowsFail;
 
@@ -61,7 +64,12 @@ public:
     void setShape(const Region*) override {}
     bool activate() override { return (active = this) != nullptr; }
     void moveWithMouse() override {}
-    Menu* popupMenu(const std::vector<MenuEntry>&) override { return nullptr; }
+    Menu* popupMenu(const std::vector<MenuEntry>&, std::optional<Point> at) override
+    {
+        menuPlaces_.push_back(at);
+        return nullptr;
+    }
+    void accessibleValueChanged() override { ++valueChanges_; }
     void invalidate(const Region& area) override { invalidated_ += area; }
     void paintNow(const Region& area) override { paintedNow_ += area; }
     void addButton(CommandButton& button, const Rect&, const Font&) override { buttons_.push_back(&button); }
@@ -81,6 +89,8 @@ public:
     void focus(CommandButton* b) { focused_ = b; }
     Region takeInvalidated() { return std::exchange(invalidated_, {}); }
     Region takePaintedNow() { return std::exchange(paintedNow_, {}); }
+    const std::vector<std::optional<Point>>& menuPlaces() const { return menuPlaces_; }
+    int valueChanges() const { return valueChanges_; }
 
 private:
     Form& form_;
@@ -89,6 +99,8 @@ private:
     std::vector<CommandButton*> buttons_;
     CommandButton* focused_ = nullptr;
     Region invalidated_, paintedNow_;
+    std::vector<std::optional<Point>> menuPlaces_;
+    int valueChanges_ = 0;
 };
 
 struct Armed {
@@ -237,6 +249,18 @@ Coverage textCoverage(const Font&, const std::string&, double, double, double, d
     return {};
 }
 
+bool assistiveTechnologyListening()
+{
+    return listening;
+}
+
+std::string shortTime(int hour, int minute)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", hour % 100, minute % 100);
+    return text;
+}
+
 bool notifyIcon(std::uint32_t message, const NotifyIcon& data)
 {
     return notificationArea().notify(message, data);
@@ -286,6 +310,23 @@ Region TakePaintedNow(Form& form)
     return w ? w->takePaintedNow() : Region();
 }
 
+void ListenAsAssistiveTechnology(bool listen)
+{
+    backend::listening = listen;
+}
+
+int ValueChangesTold(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->valueChanges() : 0;
+}
+
+std::vector<std::optional<Point>> MenuPlaces(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->menuPlaces() : std::vector<std::optional<Point>>{};
+}
+
 void ProcessEvents(int milliseconds)
 {
     const auto until = backend::Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -320,6 +361,8 @@ void PressKey(Form& form, Key key)
         pressed = ButtonForKey(form, platform::Key::Escape);
     else if (key == Key::Space)
         pressed = w->focused();
+    else if (key == Key::Menu || key == Key::ShiftF10)
+        events::ContextMenuKey(form);
     else if (!w->buttons().empty()) {
         auto it = std::find(w->buttons().begin(), w->buttons().end(), w->focused());
         w->focus(it == w->buttons().end() || it + 1 == w->buttons().end() ? w->buttons().front() : *(it + 1));
@@ -332,6 +375,57 @@ void ClickButton(Form& form, CommandButton& button)
 {
     if (windowOf(form))
         events::Click(button);
+}
+
+namespace {
+
+const char* roleName(AccessibleRole role)
+{
+    switch (role) {
+    case AccessibleRole::Dialog: return "dialog";
+    case AccessibleRole::Clock: return "clock";
+    case AccessibleRole::StaticText: return "static text";
+    case AccessibleRole::Graphic: return "graphic";
+    case AccessibleRole::PushButton: return "push button";
+    case AccessibleRole::Default:
+    case AccessibleRole::Window: break;
+    }
+    return "window";
+}
+
+AccessibleObject objectOf(const accessible::Node& node, bool focused)
+{
+    const platform::Rect& r = node.place;
+    return {roleName(node.role), node.name, node.value, {r.left, r.top, r.right, r.bottom}, focused, {}};
+}
+
+} // namespace
+
+// The null backend has no system to hand the tree to: it is read as the
+// run time describes it.
+std::optional<AccessibleObject> ReadAccessible(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    if (!w)
+        return std::nullopt;
+    const accessible::Tree tree = accessible::Describe(form);
+    AccessibleObject out = objectOf(tree.window, false);
+    for (const accessible::Node& child : tree.children)
+        out.children.push_back(objectOf(child, child.button && child.button == w->focused()));
+    return out;
+}
+
+bool PressAccessible(Form& form, std::size_t child)
+{
+    if (!windowOf(form))
+        return false;
+    const accessible::Tree tree = accessible::Describe(form);
+    if (child >= tree.children.size() || !tree.children[child].button)
+        return false;
+    for (CommandButton* b : TabOrder(form))
+        if (b == tree.children[child].button)
+            events::Click(*b);
+    return true;
 }
 
 void CloseBox(Form& form)

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::testing {
 
@@ -13,6 +14,15 @@ namespace platform::testing {
 // returned, since the last time they were taken.
 Region TakeInvalidated(Form& form);
 Region TakePaintedNow(Form& form);
+
+// Whether the backend says an assistive technology listens, and how many
+// times a form's window was asked to tell it that its value changed.
+void ListenAsAssistiveTechnology(bool listen);
+int ValueChangesTold(Form& form);
+
+// Where each menu the window was asked to show was to open: nothing for
+// at the pointer, else a pixel of the client area.
+std::vector<std::optional<Point>> MenuPlaces(Form& form);
 
 // While set, the backend cannot start, for the reason given.
 void FailOpen(std::optional<std::string> why);

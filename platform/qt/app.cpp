@@ -135,6 +135,7 @@ void startApplication(int& argc, char** argv)
 {
     application = new QApplication(argc, argv);
     useApplicationStyle();
+    describeWindowsToAccessibility();
     QApplication::setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
     // A tick that waits in an event loop of its own (a menu, a dialog) has
     // its changes painted as any others are, while it waits.

@@ -44,6 +44,10 @@ QFont fontFor(const Font& font);
 // Sets the application's widget style, once the application exists.
 void useApplicationStyle();
 
+// Hands Qt's accessibility the forms' windows as the run time describes
+// them (accessible.h).
+void describeWindowsToAccessibility();
+
 // Why the X display named (or DISPLAY, for none) cannot show the clock, in
 // words for the user: it is not set, nobody answers there, the server
 // refuses, or its screen cannot show what Qt paints. Nothing when it can.

@@ -420,6 +420,12 @@ void FormWindow::changeEvent(QEvent* e)
 
 void FormWindow::keyPressEvent(QKeyEvent* e)
 {
+    // The keyboard's own way to a context menu: the Menu key, or Shift+F10.
+    if (e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier)) {
+        if (!closed_)
+            events::ContextMenuKey(form_);
+        return;
+    }
     // Enter presses the Default button, Escape the Cancel one, wherever the
     // focus is.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;

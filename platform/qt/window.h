@@ -31,7 +31,8 @@ public:
     void setShape(const Region* shape) override;
     bool activate() override;
     void moveWithMouse() override;
-    Menu* popupMenu(const std::vector<MenuEntry>& entries) override;
+    Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    void accessibleValueChanged() override;   // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
     void addButton(CommandButton& button, const Rect& place, const Font& font) override;

@@ -1,8 +1,10 @@
-// The form's popup menu as a menu of the system's, opened at the pointer.
+// The form's popup menu as a menu of the system's, opened at the pointer
+// or, from the keyboard, where the run time says.
 #include "window.h"
 
 #include "../menus.h"
 
+#include <cmath>
 #include <map>
 
 namespace platform::win32 {
@@ -65,7 +67,7 @@ private:
 
 } // namespace
 
-Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries)
+Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> place)
 {
     if (closed_)
         return nullptr;
@@ -75,7 +77,13 @@ Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries)
     // only if its owner is the foreground window; and once it has closed,
     // the window gets a message, so the next menu opens as it should.
     POINT at;
-    GetCursorPos(&at);
+    if (place) {
+        const double s = scale();
+        at = {LONG(std::lround(place->x * s)), LONG(std::lround(place->y * s))};
+        ClientToScreen(hwnd_, &at);
+    } else {
+        GetCursorPos(&at);
+    }
     const KeyboardHolder holder(at, inShellReport_);
     HWND owner = holder.hwnd() ? holder.hwnd() : hwnd_;
     SetForegroundWindow(owner);

@@ -38,6 +38,7 @@ HFONT fontFor(const Font& font, double scale);
 void registerFaces();
 
 std::wstring widen(const std::string& utf8);
+std::string narrow(const wchar_t* utf16);   // to UTF-8, up to its NUL
 
 // Wine says so in ntdll; Windows has no such function.
 bool underWine();

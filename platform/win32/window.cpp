@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include "accessible.h"
+
 #include "../events.h"
 #include "../scene.h"
 #include "../screens.h"
@@ -317,6 +319,7 @@ void FormWindow::show(const backend::Placement& placement)
                       : pendingState_ == WindowMaximized ? SW_SHOWMAXIMIZED
                                                          : SW_SHOW);
     UpdateWindow(hwnd_);
+    accessibleShown(*this);
 }
 
 void FormWindow::bringForward()
@@ -508,6 +511,7 @@ void FormWindow::close()
         return;
     closed_ = true;
     ShowWindow(hwnd_, SW_HIDE);
+    accessibleGone(*this);
     deleteLater();
 }
 
@@ -732,6 +736,25 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         command(wParam);
         return 0;
+    case WM_KEYUP:
+        // The Menu key, let go; not every system makes a context menu of it.
+        if (wParam == VK_APPS) {
+            events::ContextMenuKey(form_);
+            return 0;
+        }
+        break;
+    case WM_CONTEXTMENU:
+        // Shift+F10 comes as a context menu at (-1, -1); the right button
+        // is the form's own, through WM_RBUTTONDOWN.
+        if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1) {
+            events::ContextMenuKey(form_);
+            return 0;
+        }
+        break;
+    case WM_GETOBJECT:
+        if (const std::optional<LRESULT> answer = answerGetObject(*this, wParam, lParam))
+            return *answer;
+        break;
     case WM_ACTIVATE:
         // Back to the button that had the focus, as a dialog does.
         if (LOWORD(wParam) != WA_INACTIVE && focused_) {

@@ -7,7 +7,7 @@ import sys
 import time
 import unittest
 
-from winesession import WineSession, wait_for
+from winesession import WineSession, menu_item, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 import dial  # noqa: E402
@@ -17,12 +17,6 @@ import dial  # noqa: E402
 # right of the centre.
 AT_1008_37 = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
               "FAKETIME": "@2026-12-22 10:08:37", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
-
-
-def menu_item(s, menu, index, count):
-    """The middle of item index of a menu of count items of one height."""
-    x, y, w, h = s.geometry(menu)
-    return x + w // 2, y + 3 + (h - 6) * (2 * index + 1) // (2 * count)
 
 
 class ClockWindow(unittest.TestCase):
