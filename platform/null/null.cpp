@@ -32,6 +32,19 @@ std::deque<std::function<void()>>& tasks()
 bool quitting = false;
 std::optional<std::string> openFails;   // set by tests
 
+// The session as tests set it up: whether another program holds the name,
+// how often it was asked, and what a later start would run.
+struct Session {
+    bool heldElsewhere = false;
+    int claims = 0;
+    std::function<void()> startedAgain;
+};
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
 class NullWindow;
 std::vector<NullWindow*>& windows()
 {
@@ -42,7 +55,7 @@ NullWindow* active = nullptr;
 
 class NullWindow : public Window {
 public:
-    explicit NullWindow(Form& form) : form_(form) { windows().push_back(this); }
+    NullWindow(Form& form, const WindowStyle& style) : form_(form), style_(style) { windows().push_back(this); }
     ~NullWindow() override
     {
         std::erase(windows(), this);
@@ -50,7 +63,12 @@ public:
             active = nullptr;
     }
 
-    void show(const Placement&) override { visible_ = true, active = this; }
+    void show(const Placement&) override
+    {
+        visible_ = true;
+        if (style_.activateWhenShown)
+            active = this;
+    }
     void bringForward() override { state_ = WindowNormal, active = this; }
     bool visible() const override { return visible_; }
     void setWindowState(Integer state) override { state_ = state; }
@@ -74,6 +92,8 @@ public:
     }
 
     Form& form() const { return form_; }
+    const WindowStyle& style() const { return style_; }
+    Integer state() const { return state_; }
     bool closed() const { return closed_; }
     CommandButton* focused() const { return focused_; }
     const std::vector<CommandButton*>& buttons() const { return buttons_; }
@@ -83,6 +103,7 @@ public:
 
 private:
     Form& form_;
+    WindowStyle style_;
     bool visible_ = false, closed_ = false;
     Integer state_ = WindowNormal;
     std::vector<CommandButton*> buttons_;
@@ -142,9 +163,9 @@ void runTasks()
 
 } // namespace
 
-std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle&)
+std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle& style)
 {
-    return std::make_unique<NullWindow>(form);
+    return std::make_unique<NullWindow>(form, style);
 }
 
 std::optional<std::string> open(int, char**, std::function<void()>)
@@ -156,6 +177,15 @@ std::optional<std::string> open(int, char**, std::function<void()>)
 std::string commandLineHelp()
 {
     return "";
+}
+
+SessionClaim claimSession(const std::string&, std::function<void()> startedAgain)
+{
+    ++session().claims;
+    if (session().heldElsewhere)
+        return SessionClaim::Taken;
+    session().startedAgain = std::move(startedAgain);
+    return SessionClaim::Claimed;
 }
 
 int loop()
@@ -250,6 +280,34 @@ void StartRunTime(int, char**) {}
 void FailOpen(std::optional<std::string> why)
 {
     backend::openFails = std::move(why);
+}
+
+void HoldSessionElsewhere(bool held)
+{
+    backend::session() = {held, 0, {}};
+}
+
+int SessionClaims()
+{
+    return backend::session().claims;
+}
+
+void StartAgain()
+{
+    if (auto& again = backend::session().startedAgain)
+        backend::post(again);
+}
+
+DesktopWindow DesktopWindowOf(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? DesktopWindow{w->style().onEveryWorkspace, w->style().activateWhenShown} : DesktopWindow{};
+}
+
+Integer NativeWindowState(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->state() : WindowNormal;
 }
 
 Region TakeInvalidated(Form& form)

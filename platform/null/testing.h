@@ -17,4 +17,20 @@ Region TakePaintedNow(Form& form);
 // While set, the backend cannot start, for the reason given.
 void FailOpen(std::optional<std::string> why);
 
+// The session: whether another program holds the program's name there (and
+// no start of this one has since been asked), how many starts asked, and a
+// later start in it, as the system tells the program that holds the name.
+void HoldSessionElsewhere(bool held);
+int SessionClaims();
+void StartAgain();
+
+// What the run time asked of a form's window: on every workspace, and
+// whether showing it takes the keyboard; and the state it was last put in.
+struct DesktopWindow {
+    bool onEveryWorkspace = false, activateWhenShown = true;
+    bool operator==(const DesktopWindow&) const = default;
+};
+DesktopWindow DesktopWindowOf(Form& form);
+Integer NativeWindowState(Form& form);
+
 } // namespace platform::testing

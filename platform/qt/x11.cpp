@@ -1,9 +1,15 @@
 // The few things Qt does not say about X11: whether the display can show
-// the clock at all, no taskbar button, and whether a window manager runs.
+// the clock at all, no taskbar button, every workspace, activation as a
+// pager asks for it, whether a window manager runs, one clock a display,
+// and the display going away.
+#include "../backend.h"
 #include "qtbackend.h"
 #include "window.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -14,8 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
+
+// Last: its macros (None, Bool, Status) are nobody else's business here.
+#include <X11/Xlib.h>
 
 namespace platform::qt {
 
@@ -213,6 +223,88 @@ void FormWindow::markSkipTaskbar()
     xcb_flush(c);
 }
 
+// EWMH's "all desktops", for _NET_WM_DESKTOP.
+constexpr std::uint32_t AllWorkspaces = 0xFFFFFFFF;
+// Where a request to the window manager comes from: a pager, or anything
+// else the user works with directly, rather than the application itself.
+constexpr std::uint32_t FromThePager = 2;
+
+void sendToWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        event.data.data32[i] = data[i];
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+void FormWindow::markEveryWorkspace()
+{
+    // Said before the window is first mapped, the window manager puts it on
+    // every workspace from the start; the state keeps it there for those
+    // that go by the state. Qt keeps the atoms it does not know.
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    const auto [desktop, state, sticky] = atoms(c, {"_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY"});
+    const auto window = static_cast<xcb_window_t>(winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &AllWorkspaces);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &sticky);
+    xcb_flush(c);
+}
+
+void FormWindow::showWithoutTakingTheKeyboard()
+{
+    // A user time of 0 says the window is not to be focused as it maps. Qt
+    // writes it on a window of its own that it names for the purpose, and
+    // takes it off the window itself; the window managers tried (openbox,
+    // KWin, IceWM) read it only from the window itself when it maps. So it
+    // is written there too, with the server held between Qt's map and the
+    // write, so the window manager reads it before it decides.
+    xcb_connection_t* c = connection();
+    if (!c) {
+        QWidget::show();
+        return;
+    }
+    xcb_grab_server(c);
+    QWidget::show();
+    const auto [userTime] = atoms(c, {"_NET_WM_USER_TIME"});
+    const std::uint32_t never = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(windowHandle()->winId()), userTime,
+                        XCB_ATOM_CARDINAL, 32, 1, &never);
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+}
+
+void FormWindow::askForEveryWorkspace()
+{
+    // The user may have put it on one workspace alone, from the window
+    // manager's menu; brought forward, it is on the one the user is on.
+    xcb_connection_t* c = connection();
+    if (!c || !windowManagerRunning())
+        return;
+    const auto [desktop] = atoms(c, {"_NET_WM_DESKTOP"});
+    sendToWindowManager(c, static_cast<xcb_window_t>(windowHandle()->winId()), desktop, {AllWorkspaces, FromThePager, 0, 0, 0});
+}
+
+bool FormWindow::askToBeActivated()
+{
+    // As a pager asks: the window manager then also brings it back from
+    // hiding it to show the desktop, which an application's own request
+    // does not undo everywhere. Only ever done for the user's own action.
+    xcb_connection_t* c = connection();
+    if (!c || !windowManagerRunning())
+        return false;
+    const auto [active] = atoms(c, {"_NET_ACTIVE_WINDOW"});
+    sendToWindowManager(c, static_cast<xcb_window_t>(windowHandle()->winId()), active, {FromThePager, XCB_CURRENT_TIME, 0, 0, 0});
+    return true;
+}
+
 void FormWindow::markDialogFunctions(bool minButton, bool maxButton)
 {
     // Qt gives a fixed dialog the Motif function to resize it, and leaves
@@ -240,6 +332,148 @@ void FormWindow::markDialogFunctions(bool minButton, bool maxButton)
     const auto [motif] = atoms(c, {"_MOTIF_WM_HINTS"});
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), motif, motif, 32, 5, hints);
     xcb_flush(c);
+}
+
+namespace {
+
+// Ours for as long as the program runs, unmapped: the selection's owner,
+// and where a later start's word arrives.
+class SessionHolder : public QAbstractNativeEventFilter {
+public:
+    void hold(xcb_window_t window, xcb_atom_t startedAgain, std::function<void()> run)
+    {
+        window_ = window;
+        startedAgain_ = startedAgain;
+        run_ = std::move(run);
+        qApp->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+        if (m->window != window_ || m->type != startedAgain_)
+            return false;
+        QTimer::singleShot(0, qApp, run_);   // once the event is over
+        return true;
+    }
+
+private:
+    xcb_window_t window_ = XCB_NONE;
+    xcb_atom_t startedAgain_ = XCB_NONE;
+    std::function<void()> run_;
+};
+
+SessionHolder& sessionHolder()
+{
+    static SessionHolder holder;
+    return holder;
+}
+
+} // namespace
+
+// The program holds a selection named for it and the user on the display.
+// The server is grabbed while its owner is asked and, if there is none, set,
+// so that of two programs started at once exactly one holds it; the other
+// tells the holder with a message to the owning window and ends. The X
+// server drops the selection when the holder's connection goes.
+backend::SessionClaim claimDisplay(const std::string& name, std::function<void()> startedAgain)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return backend::SessionClaim::Unknown;
+    const std::string selectionName = name + "-" + std::to_string(::getuid());
+    const std::string messageName = name + ".StartedAgain";
+    const char* const names[] = {selectionName.c_str(), messageName.c_str()};
+    const auto [selection, message] = atoms(c, names);
+
+    const xcb_window_t ours = xcb_generate_id(c);
+    const std::uint32_t unmanaged = 1;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, ours, rootOf(c), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
+
+    xcb_grab_server(c);
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const xcb_window_t holder = reply ? reply->owner : XCB_NONE;
+    std::free(reply);
+    if (holder == XCB_NONE)
+        xcb_set_selection_owner(c, ours, selection, XCB_CURRENT_TIME);
+    else {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = holder;
+        event.type = message;
+        xcb_send_event(c, 0, holder, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    }
+    xcb_ungrab_server(c);
+    // Done with, by the server, before the answer is given.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    if (holder != XCB_NONE) {
+        xcb_destroy_window(c, ours);
+        xcb_flush(c);
+        return backend::SessionClaim::Taken;
+    }
+    sessionHolder().hold(ours, message, std::move(startedAgain));
+    return backend::SessionClaim::Claimed;
+}
+
+namespace {
+
+std::string& programName()
+{
+    static std::string name = "mirvale";
+    return name;
+}
+
+std::string& displayName()
+{
+    static std::string name;
+    return name;
+}
+
+[[noreturn]] void displayGone()
+{
+    std::fprintf(stderr, "%s: lost display %s: its X server closed the connection or went away\n",
+                 programName().c_str(), displayName().c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+int onDisplayGone(Display*)
+{
+    displayGone();
+}
+
+QtMessageHandler qtHandler = nullptr;
+
+// Qt may see the connection break before Xlib does, and says so in its own
+// words before it ends the program.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("The X11 connection broke")))
+        displayGone();
+    if (qtHandler)
+        qtHandler(type, context, text);
+}
+
+} // namespace
+
+void sayWhenTheDisplayGoes(std::string_view program)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->display())
+        return;
+    programName() = program;
+    displayName() = DisplayString(x11->display());
+    XSetIOErrorHandler(onDisplayGone);
+    qtHandler = qInstallMessageHandler(onQtMessage);
 }
 
 } // namespace platform::qt
