@@ -30,7 +30,7 @@ windows_packages=(
 # What the tests use.
 test_packages=(
   libgtest-dev libbenchmark-dev
-  xvfb xauth openbox kwin-x11 icewm trayer xfwm4 xfce4-panel xdotool x11-utils x11-xserver-utils x11-apps imagemagick faketime tzdata
+  xvfb xauth openbox kwin-x11 kwin-wayland xwayland icewm trayer xfwm4 xfce4-panel xdotool x11-utils x11-xserver-utils x11-apps imagemagick faketime tzdata
   valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon desktop-file-utils appstream dpkg-dev file
   lintian man-db
 )

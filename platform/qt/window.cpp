@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QTimer>
+#include <QTransform>
 #include <QWindow>
 
 #include <algorithm>
@@ -30,7 +31,12 @@ Qt::WindowFlags flagsFor(const backend::WindowStyle& style)
     case Border::None:
         return Qt::Window | Qt::FramelessWindowHint;
     case Border::FixedDialog: {
-        Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        // A window of its own, not Qt's dialog type: on X11 Qt makes a
+        // dialog without a parent transient for the whole program, and
+        // window managers then keep it with the program's other windows
+        // (KWin on every workspace, with the clock). A fixed dialog of the
+        // designer's has no owner.
+        Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowCloseButtonHint;
         if (style.minButton) f |= Qt::WindowMinimizeButtonHint;
         if (style.maxButton) f |= Qt::WindowMaximizeButtonHint;
@@ -165,10 +171,16 @@ void FormWindow::show(const backend::Placement& placement)
     // asked to be, whatever frame the window manager adds.
     if (!placement.bySystem)
         setGeometry(QRect(QPoint(placement.clientLeft, placement.clientTop), size()));
-    if (activateWhenShown_ || QWidget::isVisible())
+    if (QWidget::isVisible()) {
         QWidget::show();
-    else
+    } else if (activateWhenShown_) {
+        // Shown, it takes the keyboard, as the user asked for it; the
+        // window manager is asked once the window is mapped.
+        QWidget::show();
+        activateWindow();
+    } else {
         showWithoutTakingTheKeyboard();
+    }
 }
 
 void FormWindow::bringForward()
@@ -398,21 +410,15 @@ void FormWindow::paintEvent(QPaintEvent* event)
 
 // The pixels the shape cuts away, of those just painted, made fully
 // transparent. The shape in device pixels is the one Qt gives the window
-// system: each rectangle's corner rounded, its size by half what rounding
-// the corner moved it.
+// system: scaled as a transform scales a region, each edge rounded.
 void FormWindow::clearCutAway(const PixelView& pixels, Point origin, const Region& area)
 {
     if (!shape_)
         return;
     const qreal scale = devicePixelRatioF();
     if (cutAwayScale_ != scale) {
-        Region kept;
-        for (const QRect& r : *shape_) {
-            const QRect d = QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale).toRect();
-            kept += Rect{d.left(), d.top(), d.right() + 1, d.bottom() + 1};
-        }
         const Rect whole{0, 0, int(std::ceil(width() * scale)), int(std::ceil(height() * scale))};
-        cutAway_ = Region(whole).subtracted(kept);
+        cutAway_ = Region(whole).subtracted(fromQRegion(QTransform::fromScale(scale, scale).map(*shape_)));
         cutAwayScale_ = scale;
     }
     if (!cutAway_.intersects(area.bounds()))

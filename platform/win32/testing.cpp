@@ -162,4 +162,9 @@ void BroadcastDisplayChange()
             SendMessageW(hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
 }
 
+void ShowAsOnWindows(bool on)
+{
+    win32::FormWindow::showAsOnWindows(on);
+}
+
 } // namespace platform::testing

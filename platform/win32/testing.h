@@ -42,4 +42,8 @@ void MoveNativeWindow(Form& form, int left, int top);
 std::vector<Rect> NativeScreens();
 void BroadcastDisplayChange();
 
+// Windows shown as Windows shows them, under Wine too: a window of the
+// desktop without being activated.
+void ShowAsOnWindows(bool on);
+
 } // namespace platform::testing

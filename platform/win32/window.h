@@ -49,6 +49,8 @@ public:
     void keepOnScreens();                          // moved onto the nearest screen if off them
 
     static void registerClass();
+    // Tests: shown as on Windows even under Wine (showCommand).
+    static void showAsOnWindows(bool on);
 
 private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -58,6 +60,7 @@ private:
     void paint(const Region& device, bool tick);
     void present(HDC dc, const Region& device);
     void applyShape();
+    int showCommand() const;
     void mouseDown(Integer button, WPARAM wParam, LPARAM lParam);
     void dragWithOtherButton();
     void command(WPARAM wParam);
@@ -65,6 +68,7 @@ private:
     Form& form_;
     Handle handle_;
     HWND hwnd_ = nullptr;
+    bool activateWhenShown_;
     bool closed_ = false;
     Integer pendingState_ = WindowNormal;      // asked for while hidden
     std::optional<Region> shape_;

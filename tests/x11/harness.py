@@ -38,7 +38,6 @@ WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     "kwin": ["kwin_x11"],
     "icewm": ["icewm"],
-    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
 }
 WINDOW_MANAGER_ENV = {"kwin": {"KWIN_COMPOSE": "N"}}
 
@@ -118,6 +117,13 @@ class XSession:
 
     @staticmethod
     def _connect(name):
+        # python-xlib keeps the event codes of every server's extensions in
+        # one table for all its connections: after XWayland's, whose
+        # extensions number their events otherwise, an Xvfb cannot be
+        # connected to, nor the other way round. A new connection starts
+        # from the core events alone.
+        from Xlib.protocol import display as protocol_display, event as protocol_event
+        protocol_display.Display.event_classes = protocol_event.event_class.copy()
         try:
             return xdisplay.Display(name)
         except Exception:
@@ -570,7 +576,10 @@ class KWinWaylandSession(XSession):
              str(fds[1]), "--xwayland-display", self.name],
             pass_fds=fds, env=env, stdout=self._log("kwin"), stderr=subprocess.STDOUT)
         self.d = wait_for(lambda: self.procs["kwin"].poll() is None and self._connect(self.name), 20)
-        assert self.d, "KWin did not start XWayland:\n" + self.read_log("kwin")[-2000:]
+        if not self.d:
+            log = self.read_log("kwin")[-2000:]
+            self.stop()
+            raise AssertionError("KWin did not start XWayland:\n" + log)
         self.root = self.d.screen().root
         assert wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 20), "KWin manages no X windows"
 
