@@ -59,6 +59,11 @@ bool pointerButtonsHeld();
 // Whether a window manager runs on the X11 display; true elsewhere.
 bool windowManagerRunning();
 
+// Whether a compositor draws the windows on the display, from their whole
+// images: XWayland's always, an X server's where a compositing manager
+// runs. False elsewhere.
+bool compositorDrawsWindows();
+
 // One program a display and user, on X11 (backend::claimSession).
 backend::SessionClaim claimDisplay(const std::string& name, std::function<void()> startedAgain);
 

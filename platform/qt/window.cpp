@@ -151,11 +151,13 @@ void FormWindow::show(const backend::Placement& placement)
         return;
     if (!shownOnce_) {
         shownOnce_ = true;
-        // A window cut to a shape gets an alpha channel, where the screen
-        // has one, with what the shape cuts away fully transparent: a
-        // compositor draws the window's whole image (under XWayland, or
-        // where it does not honour the shape), and blends it by that.
-        if (shape_)
+        // Where a compositor draws the window's whole image (XWayland's
+        // always, whatever the shape says), a window cut to a shape gets an
+        // alpha channel, what the shape cuts away fully transparent, for
+        // the compositor to blend by. Elsewhere the shape alone cuts it, at
+        // less cost: Qt clears a window with an alpha channel before each
+        // paint.
+        if (shape_ && compositorDrawsWindows())
             setAttribute(Qt::WA_TranslucentBackground);
         winId();
         if (!showInTaskbar_)

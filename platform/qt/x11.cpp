@@ -195,6 +195,28 @@ bool windowManagerRunning()
     return running;
 }
 
+bool compositorDrawsWindows()
+{
+    // XWayland's windows are always drawn by the Wayland compositor; on an
+    // X server, a compositing manager owns _NET_WM_CM_S<screen>.
+    xcb_connection_t* c = connection();
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!c || !x11 || !x11->display())
+        return false;
+    const char xwayland[] = "XWAYLAND";
+    const auto extension = xcb_query_extension(c, sizeof xwayland - 1, xwayland);
+    const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x11->display()));
+    const char* const names[] = {manager.c_str()};
+    const auto [selection] = atoms(c, names);
+    const auto owner = xcb_get_selection_owner(c, selection);
+    xcb_query_extension_reply_t* found = xcb_query_extension_reply(c, extension, nullptr);
+    xcb_get_selection_owner_reply_t* managed = xcb_get_selection_owner_reply(c, owner, nullptr);
+    const bool draws = (found && found->present) || (managed && managed->owner != XCB_NONE);
+    std::free(found);
+    std::free(managed);
+    return draws;
+}
+
 bool pointerButtonsHeld()
 {
     xcb_connection_t* c = connection();

@@ -33,13 +33,15 @@ def wait_for(predicate, timeout=5.0, step=0.05):
 
 # The window managers a session can run: wm=True is openbox. Each gets a home
 # of its own in the session's directory, so no one's settings reach it; KWin
-# runs without compositing, which only costs time under Xvfb.
+# runs without compositing, which only costs time under Xvfb, but for
+# "kwin-composited" (OpenGL, drawn by Mesa's software renderer).
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     "kwin": ["kwin_x11"],
+    "kwin-composited": ["kwin_x11"],
     "icewm": ["icewm"],
 }
-WINDOW_MANAGER_ENV = {"kwin": {"KWIN_COMPOSE": "N"}}
+WINDOW_MANAGER_ENV = {"kwin": {"KWIN_COMPOSE": "N"}, "kwin-composited": {"KWIN_COMPOSE": "O"}}
 
 
 class XSession:

@@ -16,13 +16,16 @@ from harness import KWinWaylandSession, XSession, wait_for
 from test_about import open_about
 
 WINDOW_MANAGERS = ("openbox", "kwin", "icewm", "xfwm4")
+# Where a compositor draws each window's whole image.
+COMPOSITED = ("kwin-composited", "kwin_wayland")
 ABOVE = "_NET_WM_STATE_ABOVE"
 EVERY_WORKSPACE = 0xFFFFFFFF
 WHITE = (255, 255, 255)
 
 
 def session(wm, **kwargs):
-    """xfwm4 runs with the rest of Xfce's session: a bus, and the panel."""
+    """KWin on Wayland, or an Xvfb with the window manager; xfwm4 runs with
+    the rest of Xfce's session: a bus, and the panel."""
     if wm == "kwin_wayland":
         return KWinWaylandSession(**kwargs)
     if wm == "xfwm4":
@@ -79,8 +82,10 @@ def clocks(s):
 
 class OnTheDesktop(unittest.TestCase):
     def test_round_the_keyboard_left_alone_and_on_every_workspace(self):
-        for wm in WINDOW_MANAGERS + ("kwin_wayland",):
+        for wm in ("openbox", "kwin-composited", "icewm", "xfwm4", "kwin_wayland"):
             with self.subTest(wm), session(wm) as s:
+                if wm == "kwin-composited":
+                    self.assertTrue(wait_for(lambda: s.selection_owner("_NET_WM_CM_S0"), 10), "KWin composites not")
                 ask(s, s.root, "_NET_NUMBER_OF_DESKTOPS", 2)   # KWin starts with one
                 editor = s.focusable_window("editor", 20, 20, 300, 200)
                 self.assertTrue(give_focus(s, wm, editor))
@@ -93,13 +98,15 @@ class OnTheDesktop(unittest.TestCase):
                 self.assertEqual(s.active_window(), editor.id, "the clock took the keyboard")
 
                 # Round by its alpha where a compositor draws the window's
-                # whole image, by its shape elsewhere: over the editor, the
-                # cut-away corner shows the editor.
+                # whole image, by its shape alone elsewhere: over the editor,
+                # the cut-away corner shows the editor.
                 x, y, w, h = clock.geometry()
-                self.assertEqual(clock.window.get_geometry().depth, 32)
-                own = own_pixels(clock.window, w, h)
-                self.assertEqual(own(1, 1)[3], 0)
-                self.assertEqual(own(70, 70)[3], 255)
+                if wm in COMPOSITED:
+                    self.assertEqual(clock.window.get_geometry().depth, 32)
+                    own = own_pixels(clock.window, w, h)
+                    self.assertEqual((own(1, 1)[3], own(70, 70)[3]), (0, 255))
+                else:
+                    self.assertEqual(clock.window.get_geometry().depth, 24, "an alpha channel nobody blends by")
                 # (The window manager may take the place for its frame's.)
                 editor.configure(x=x - 60, y=y - 60, width=300, height=300, stack_mode=X.Below)
                 s.d.sync()
@@ -119,7 +126,7 @@ class OnTheDesktop(unittest.TestCase):
                 about = open_about(s, clock)
                 self.assertTrue(wait_for(lambda: list(s.property(about, "_NET_WM_DESKTOP") or []) == [1], 3),
                                 s.property(about, "_NET_WM_DESKTOP"))
-                if wm == "kwin":
+                if wm == "kwin-composited":
                     continue   # KWin switches no workspace while the dialog is open (as it always did)
                 ask(s, s.root, "_NET_CURRENT_DESKTOP", 0)
                 self.assertTrue(wait_for(lambda: not viewable(about) and viewable(clock.window), 3))
@@ -176,6 +183,20 @@ class OnTheDesktop(unittest.TestCase):
         self.assertIsNotNone(icon, "the icon did not dock")
         x, y, w, h = s.geometry(icon)
         return lambda: s.click(x + w // 2, y + h // 2, repeat=2)
+
+
+class Alpha(unittest.TestCase):
+    def test_where_a_compositor_draws_it_the_alpha_is_the_outline_device_pixel_for_device_pixel(self):
+        for f in (1, 1.25, 2):
+            with self.subTest(factor=f), KWinWaylandSession(extra_env={"QT_SCALE_FACTOR": str(f)}) as s:
+                clock = s.start_clock()
+                self.assertTrue(wait_for(lambda: len(s.shape(clock.window)) > 1), "not cut to the dial")
+                x, y, w, h = clock.geometry()
+                rows = s.shape_rows(clock.window)
+                own = own_pixels(clock.window, w, h)
+                inside = {(i, j) for j, runs in rows.items() for (a, b) in runs for i in range(a, b)}
+                wrong = [(i, j) for j in range(h) for i in range(w) if own(i, j)[3] != (255 if (i, j) in inside else 0)]
+                self.assertEqual(wrong[:10], [], "%d pixels whose alpha is not the outline's" % len(wrong))
 
 
 class OneClock(unittest.TestCase):

@@ -6,8 +6,6 @@ import math
 import time
 import unittest
 
-from Xlib import X
-
 from harness import XSession, wait_for
 
 FACTORS = (1, 1.25, 1.5, 2, 3)
@@ -43,7 +41,6 @@ class HighDpi(unittest.TestCase):
                 self._shape_is_the_scaled_outline(f, rows)
                 time.sleep(0.3)   # let the first paint land
                 self._edge_is_the_face_rim(f, rows, s.pixels(x, y, w, h))
-                self._opaque_exactly_where_cut(clock.window, w, h, rows)
 
     def _shape_is_the_scaled_outline(self, f, rows):
         # Each device row is cut like the logical row it lies in. On a
@@ -80,17 +77,6 @@ class HighDpi(unittest.TestCase):
         near = {(X + dx, Y + dy) for (X, Y) in border for dx in range(-3, 4) for dy in range(-3, 4)} & inside
         showing = [(X, Y) for (X, Y) in near if pixels[Y][X] == BACKGROUND]
         self.assertEqual(showing[:10], [], f"{len(showing)} pixels by the edge show the window's colour")
-
-    def _opaque_exactly_where_cut(self, window, w, h, rows):
-        # With an alpha channel, which a compositor blends by, the window's
-        # own pixels are opaque on the shape and fully transparent off it,
-        # device pixel for device pixel.
-        self.assertEqual(window.get_geometry().depth, 32, "no alpha channel")
-        data = window.get_image(0, 0, w, h, X.ZPixmap, 0xFFFFFFFF).data
-        inside = {(X0, Y) for Y, runs in rows.items() for (a, b) in runs for X0 in range(a, b)}
-        wrong = [(i, j, data[(j * w + i) * 4 + 3]) for j in range(h) for i in range(w)
-                 if data[(j * w + i) * 4 + 3] != (255 if (i, j) in inside else 0)]
-        self.assertEqual(wrong[:10], [], f"{len(wrong)} pixels whose alpha is not the shape's")
 
     def test_face_and_hands_are_drawn_at_the_screen_resolution(self):
         # At 10:08:37 the second hand points down and to the left, across
