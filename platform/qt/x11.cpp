@@ -1,26 +1,20 @@
 // The few things Qt does not say about X11: whether the display can show
-// the clock at all, no taskbar button, every workspace, activation as a
-// pager asks for it, whether a window manager runs, one clock a display,
-// and the display going away.
-#include "../backend.h"
+// the clock at all, whether a window manager or a compositor runs, no
+// taskbar button, every workspace, a window shown without taking the
+// keyboard, and activation as a pager asks for it.
 #include "qtbackend.h"
 #include "window.h"
+#include "xcb.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QWindow>
-
-#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,35 +24,6 @@
 namespace platform::qt {
 
 namespace {
-
-xcb_connection_t* connection()
-{
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        return x11->connection();
-    return nullptr;
-}
-
-// All asked before any answer is read: one round trip to the server for
-// the lot, not one each.
-template <std::size_t N>
-std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const char* const (&names)[N])
-{
-    std::array<xcb_intern_atom_cookie_t, N> asked;
-    for (std::size_t i = 0; i < N; ++i)
-        asked[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-    std::array<xcb_atom_t, N> found;
-    for (std::size_t i = 0; i < N; ++i) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, asked[i], nullptr);
-        found[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-    }
-    return found;
-}
-
-xcb_window_t rootOf(xcb_connection_t* c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
 
 // libxcb writes the reason an X server gives for refusing a connection
 // straight to standard error. It is taken from there, to be told in the
@@ -245,6 +210,8 @@ void FormWindow::markSkipTaskbar()
     xcb_flush(c);
 }
 
+namespace {
+
 // EWMH's "all desktops", for _NET_WM_DESKTOP.
 constexpr std::uint32_t AllWorkspaces = 0xFFFFFFFF;
 // Where a request to the window manager comes from: a pager, or anything
@@ -264,6 +231,8 @@ void sendToWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t ty
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
 }
+
+} // namespace
 
 void FormWindow::markEveryWorkspace()
 {
@@ -354,148 +323,6 @@ void FormWindow::markDialogFunctions(bool minButton, bool maxButton)
     const auto [motif] = atoms(c, {"_MOTIF_WM_HINTS"});
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), motif, motif, 32, 5, hints);
     xcb_flush(c);
-}
-
-namespace {
-
-// Ours for as long as the program runs, unmapped: the selection's owner,
-// and where a later start's word arrives.
-class SessionHolder : public QAbstractNativeEventFilter {
-public:
-    void hold(xcb_window_t window, xcb_atom_t startedAgain, std::function<void()> run)
-    {
-        window_ = window;
-        startedAgain_ = startedAgain;
-        run_ = std::move(run);
-        qApp->installNativeEventFilter(this);
-    }
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto* m = static_cast<const xcb_client_message_event_t*>(message);
-        if (m->window != window_ || m->type != startedAgain_)
-            return false;
-        QTimer::singleShot(0, qApp, run_);   // once the event is over
-        return true;
-    }
-
-private:
-    xcb_window_t window_ = XCB_NONE;
-    xcb_atom_t startedAgain_ = XCB_NONE;
-    std::function<void()> run_;
-};
-
-SessionHolder& sessionHolder()
-{
-    static SessionHolder holder;
-    return holder;
-}
-
-} // namespace
-
-// The program holds a selection named for it and the user on the display.
-// The server is grabbed while its owner is asked and, if there is none, set,
-// so that of two programs started at once exactly one holds it; the other
-// tells the holder with a message to the owning window and ends. The X
-// server drops the selection when the holder's connection goes.
-backend::SessionClaim claimDisplay(const std::string& name, std::function<void()> startedAgain)
-{
-    xcb_connection_t* c = connection();
-    if (!c)
-        return backend::SessionClaim::Unknown;
-    const std::string selectionName = name + "-" + std::to_string(::getuid());
-    const std::string messageName = name + ".StartedAgain";
-    const char* const names[] = {selectionName.c_str(), messageName.c_str()};
-    const auto [selection, message] = atoms(c, names);
-
-    const xcb_window_t ours = xcb_generate_id(c);
-    const std::uint32_t unmanaged = 1;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, ours, rootOf(c), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &unmanaged);
-
-    xcb_grab_server(c);
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const xcb_window_t holder = reply ? reply->owner : XCB_NONE;
-    std::free(reply);
-    if (holder == XCB_NONE)
-        xcb_set_selection_owner(c, ours, selection, XCB_CURRENT_TIME);
-    else {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = holder;
-        event.type = message;
-        xcb_send_event(c, 0, holder, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    }
-    xcb_ungrab_server(c);
-    // Done with, by the server, before the answer is given.
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-
-    if (holder != XCB_NONE) {
-        xcb_destroy_window(c, ours);
-        xcb_flush(c);
-        return backend::SessionClaim::Taken;
-    }
-    sessionHolder().hold(ours, message, std::move(startedAgain));
-    return backend::SessionClaim::Claimed;
-}
-
-namespace {
-
-std::string& programName()
-{
-    static std::string name = "mirvale";
-    return name;
-}
-
-std::string& displayName()
-{
-    static std::string name;
-    return name;
-}
-
-[[noreturn]] void displayGone()
-{
-    std::fprintf(stderr, "%s: lost display %s: its X server closed the connection or went away\n",
-                 programName().c_str(), displayName().c_str());
-    std::fflush(stderr);
-    std::exit(1);
-}
-
-int onDisplayGone(Display*)
-{
-    displayGone();
-}
-
-QtMessageHandler qtHandler = nullptr;
-
-// Qt may see the connection break before Xlib does, and says so in its own
-// words before it ends the program.
-void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.startsWith(QLatin1String("The X11 connection broke")))
-        displayGone();
-    if (qtHandler)
-        qtHandler(type, context, text);
-}
-
-} // namespace
-
-void sayWhenTheDisplayGoes(std::string_view program)
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->display())
-        return;
-    programName() = program;
-    displayName() = DisplayString(x11->display());
-    XSetIOErrorHandler(onDisplayGone);
-    qtHandler = qInstallMessageHandler(onQtMessage);
 }
 
 } // namespace platform::qt
