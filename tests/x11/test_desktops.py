@@ -193,10 +193,15 @@ class Alpha(unittest.TestCase):
                 self.assertTrue(wait_for(lambda: len(s.shape(clock.window)) > 1), "not cut to the dial")
                 x, y, w, h = clock.geometry()
                 rows = s.shape_rows(clock.window)
-                own = own_pixels(clock.window, w, h)
                 inside = {(i, j) for j, runs in rows.items() for (a, b) in runs for i in range(a, b)}
-                wrong = [(i, j) for j in range(h) for i in range(w) if own(i, j)[3] != (255 if (i, j) in inside else 0)]
-                self.assertEqual(wrong[:10], [], "%d pixels whose alpha is not the outline's" % len(wrong))
+
+                def wrong():
+                    own = own_pixels(clock.window, w, h)
+                    return [(i, j) for j in range(h) for i in range(w)
+                            if own(i, j)[3] != (255 if (i, j) in inside else 0)]
+                # Once the first paint has landed.
+                wait_for(lambda: not wrong(), 5, step=0.2)
+                self.assertEqual(wrong()[:10], [], "%d pixels whose alpha is not the outline's" % len(wrong()))
 
 
 class OneClock(unittest.TestCase):

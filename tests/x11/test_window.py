@@ -87,10 +87,13 @@ class ClockWindow(unittest.TestCase):
                 log = s.read_log("clock")
                 self.assertNotIn("Sanitizer", log)
                 # Its own last words, naming the display, as when it cannot
-                # start there; none of Qt's or Xlib's.
+                # start there; none of Qt's or Xlib's. (Under the sanitizers,
+                # LeakSanitizer's list of suppressions used comes after.)
                 self.assertEqual(status, 1)
-                self.assertEqual(log.splitlines()[-1],
-                                 "mirvale: lost display %s: its X server closed the connection or went away" % s.name)
+                words = "mirvale: lost display %s: its X server closed the connection or went away\n" % s.name
+                self.assertIn(words, log)
+                after = log[log.index(words) + len(words):]
+                self.assertTrue(not after.strip() or after.lstrip("-\n").startswith("Suppressions used:"), after)
                 self.assertNotIn("XIO", log)
                 self.assertNotIn("X11 connection broke", log)
 
