@@ -33,7 +33,8 @@ constexpr OLE_COLOR White = 0x00FFFFFF;
 const Label::Design lblTitleDesign{.Caption = "Velkor Mirvale v1.1", .Left = 1320, .Top = 120, .Width = 1845,
                                    .Height = 240, .ForeColor = Black};
 
-const Label::Design lblVersionDesign{.Caption = "\xC2\xA9 2026 Mirvale. All rights reserved.", .Left = 360,
+// The program is under the MIT licence (LICENSE), which the notice names.
+const Label::Design lblVersionDesign{.Caption = "\xC2\xA9 2026 the Mirvale developers. MIT License.", .Left = 360,
                                      .Top = 360, .Width = 4005, .Height = 225};
 
 const Label::Design Label8Design{.Caption = "E mail : clock@mirvale.example", .Left = 840, .Top = 600,

@@ -74,6 +74,21 @@ int answer(std::string_view program, const std::string& text)
     return 1;
 }
 
+// The program's name in the session, as its desktop entry has it.
+const std::string SessionName = std::string("org.mirvale.") + ProductName;
+
+// Started again while it runs: the start-up form comes back and forward, as
+// a double click on its tray icon brings it, from wherever the window
+// system put it.
+void ComeForward(DefaultInstanceBase& startup)
+{
+    Form* form = startup.loadedForm();
+    if (!form || Ended())
+        return;
+    form->WindowState = WindowNormal;
+    form->Show();
+}
+
 } // namespace
 
 int Run(int argc, char** argv, DefaultInstanceBase& startup)
@@ -102,6 +117,14 @@ int Run(int argc, char** argv, DefaultInstanceBase& startup)
     if (const auto failed = backend::open(argc, argv, closeRequested)) {
         complain(program, *failed);
         return 1;
+    }
+
+    // One program a session: a second start hands over to the first and
+    // ends, with nothing loaded and nothing shown.
+    const auto startedAgain = [&startup] { ComeForward(startup); };
+    if (backend::claimSession(SessionName, startedAgain) == backend::SessionClaim::Taken) {
+        backend::finish();
+        return 0;
     }
 
     // The start-up form is loaded, and shown when its Load event returns.

@@ -33,6 +33,10 @@ struct WindowStyle {
     int clientWidth = 0, clientHeight = 0;   // pixels
     std::string caption;
     Handle icon = 0;                         // a picture handle, 0 for none
+    // A window of the desktop itself: on every workspace, and shown without
+    // taking the keyboard from the window the user is typing in.
+    bool onEveryWorkspace = false;
+    bool activateWhenShown = true;
 };
 
 // Where a window goes when it is first shown.
@@ -94,6 +98,16 @@ std::string commandLineHelp();
 // and showMessage shows the text instead, titled, as an error or not.
 std::FILE* standardStream(bool error);
 void showMessage(const std::string& title, const std::string& text, bool error);
+
+// One program a session (the same user on the same display, or desktop
+// session). Asked once the window system is open and before any form loads,
+// under a name for the program: Claimed when no other program holds the
+// name there, which this one then does until it ends; Taken when another
+// does, which is told, and runs startedAgain, on its own thread of events;
+// Unknown where the system cannot tell (a platform with no display).
+// Two programs asking at the same instant never both claim it.
+enum class SessionClaim { Claimed, Taken, Unknown };
+SessionClaim claimSession(const std::string& name, std::function<void()> startedAgain);
 int loop();                                  // until quit()
 void quit();                                 // every window hidden, every loop left
 void post(std::function<void()> task);       // runs after the event in progress

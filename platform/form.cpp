@@ -44,6 +44,13 @@ backend::WindowStyle styleOf(const Form& form)
     style.clientHeight = form.clientHeight();
     style.caption = form.Caption;
     style.icon = form.Icon.Handle;
+    // A window with neither a title bar nor a taskbar button belongs to the
+    // desktop: the user has no way to take it to another workspace or to
+    // find it on one, and it has no use for the keyboard until the user
+    // turns to it.
+    const bool ofTheDesktop = style.border == backend::WindowStyle::Border::None && !style.showInTaskbar;
+    style.onEveryWorkspace = ofTheDesktop;
+    style.activateWhenShown = !ofTheDesktop;
     return style;
 }
 

@@ -36,6 +36,19 @@ bool listening = false;                 // set by tests
 std::optional<std::string> openFails;   // set by tests
 std::optional<std::string> windowsFail;
 
+// The session as tests set it up: whether another program holds the name,
+// how often it was asked, and what a later start would run.
+struct Session {
+    bool heldElsewhere = false;
+    int claims = 0;
+    std::function<void()> startedAgain;
+};
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
 class NullWindow;
 std::vector<NullWindow*>& windows()
 {
@@ -46,7 +59,7 @@ NullWindow* active = nullptr;
 
 class NullWindow : public Window {
 public:
-    explicit NullWindow(Form& form) : form_(form) { windows().push_back(this); }
+    NullWindow(Form& form, const WindowStyle& style) : form_(form), style_(style) { windows().push_back(this); }
     ~NullWindow() override
     {
         std::erase(windows(), this);
@@ -54,7 +67,12 @@ public:
             active = nullptr;
     }
 
-    void show(const Placement&) override { visible_ = true, active = this; }
+    void show(const Placement&) override
+    {
+        visible_ = true;
+        if (style_.activateWhenShown)
+            active = this;
+    }
     void bringForward() override { state_ = WindowNormal, active = this; }
     bool visible() const override { return visible_; }
     void setWindowState(Integer state) override { state_ = state; }
@@ -83,6 +101,8 @@ public:
     }
 
     Form& form() const { return form_; }
+    const WindowStyle& style() const { return style_; }
+    Integer state() const { return state_; }
     bool closed() const { return closed_; }
     CommandButton* focused() const { return focused_; }
     const std::vector<CommandButton*>& buttons() const { return buttons_; }
@@ -94,6 +114,7 @@ public:
 
 private:
     Form& form_;
+    WindowStyle style_;
     bool visible_ = false, closed_ = false;
     Integer state_ = WindowNormal;
     std::vector<CommandButton*> buttons_;
@@ -155,13 +176,13 @@ void runTasks()
 
 } // namespace
 
-std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle&)
+std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle& style)
 {
     if (windowsFail) {
         events::Fail(*windowsFail);
         return nullptr;
     }
-    return std::make_unique<NullWindow>(form);
+    return std::make_unique<NullWindow>(form, style);
 }
 
 std::optional<std::string> open(int, char**, std::function<void()>)
@@ -181,6 +202,15 @@ std::FILE* standardStream(bool error)
 }
 
 void showMessage(const std::string&, const std::string&, bool) {}
+
+SessionClaim claimSession(const std::string&, std::function<void()> startedAgain)
+{
+    ++session().claims;
+    if (session().heldElsewhere)
+        return SessionClaim::Taken;
+    session().startedAgain = std::move(startedAgain);
+    return SessionClaim::Claimed;
+}
 
 int loop()
 {
@@ -296,6 +326,34 @@ void FailOpen(std::optional<std::string> why)
 void FailWindows(std::optional<std::string> why)
 {
     backend::windowsFail = std::move(why);
+}
+
+void HoldSessionElsewhere(bool held)
+{
+    backend::session() = {held, 0, {}};
+}
+
+int SessionClaims()
+{
+    return backend::session().claims;
+}
+
+void StartAgain()
+{
+    if (auto& again = backend::session().startedAgain)
+        backend::post(again);
+}
+
+DesktopWindow DesktopWindowOf(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? DesktopWindow{w->style().onEveryWorkspace, w->style().activateWhenShown} : DesktopWindow{};
+}
+
+Integer NativeWindowState(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->state() : WindowNormal;
 }
 
 Region TakeInvalidated(Form& form)

@@ -29,4 +29,20 @@ void FailOpen(std::optional<std::string> why);
 // While set, the backend makes no window, for the reason given.
 void FailWindows(std::optional<std::string> why);
 
+// The session: whether another program holds the program's name there (and
+// no start of this one has since been asked), how many starts asked, and a
+// later start in it, as the system tells the program that holds the name.
+void HoldSessionElsewhere(bool held);
+int SessionClaims();
+void StartAgain();
+
+// What the run time asked of a form's window: on every workspace, and
+// whether showing it takes the keyboard; and the state it was last put in.
+struct DesktopWindow {
+    bool onEveryWorkspace = false, activateWhenShown = true;
+    bool operator==(const DesktopWindow&) const = default;
+};
+DesktopWindow DesktopWindowOf(Form& form);
+Integer NativeWindowState(Form& form);
+
 } // namespace platform::testing

@@ -1,4 +1,5 @@
 // The application, the event loop, timers, signals and ending the program.
+#include "../application.h"
 #include "../backend.h"
 #include "../events.h"
 #include "qtbackend.h"
@@ -160,6 +161,7 @@ std::optional<std::string> open(int argc, char** argv, std::function<void()> clo
     static int count = argc;   // Qt keeps a reference to it
     if (auto failed = qt::startQt(count, argv))
         return failed;
+    qt::sayWhenTheDisplayGoes(ProgramName(argc, argv));
     qt::watchSignals(std::move(closeRequested));
     qt::watchScreens();
     return std::nullopt;
@@ -177,6 +179,11 @@ std::FILE* standardStream(bool error)
 }
 
 void showMessage(const std::string&, const std::string&, bool) {}
+
+SessionClaim claimSession(const std::string& name, std::function<void()> startedAgain)
+{
+    return qt::claimDisplay(name, std::move(startedAgain));
+}
 
 int loop()
 {

@@ -1,6 +1,7 @@
 // Shared pieces of the Qt backend.
 #pragma once
 
+#include "../backend.h"
 #include "../picture.h"
 #include "../region.h"
 #include "../types.h"
@@ -10,8 +11,10 @@
 #include <QIcon>
 #include <QRegion>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::qt {
 
@@ -59,6 +62,18 @@ bool pointerButtonsHeld();
 
 // Whether a window manager runs on the X11 display; true elsewhere.
 bool windowManagerRunning();
+
+// Whether a compositor draws the windows on the display, from their whole
+// images: XWayland's always, an X server's where a compositing manager
+// runs. False elsewhere.
+bool compositorDrawsWindows();
+
+// One program a display and user, on X11 (backend::claimSession).
+backend::SessionClaim claimDisplay(const std::string& name, std::function<void()> startedAgain);
+
+// The X server going away ends the program with one line of its own, that
+// names the display, and status 1.
+void sayWhenTheDisplayGoes(std::string_view program);
 
 // The application as the program and the tests start it, and its end.
 void startApplication(int& argc, char** argv);

@@ -58,8 +58,13 @@ protected:
 
 private:
     bool paintIntoBackingStore(const Region& area);
+    void clearCutAway(const PixelView& pixels, Point origin, const Region& area);
     void markSkipTaskbar();   // x11.cpp
     void markDialogFunctions(bool minButton, bool maxButton);   // x11.cpp
+    void markEveryWorkspace();   // x11.cpp
+    void askForEveryWorkspace();   // x11.cpp
+    void showWithoutTakingTheKeyboard();   // x11.cpp
+    bool askToBeActivated();   // x11.cpp
     void applyShape();
 
     Form& form_;
@@ -67,11 +72,17 @@ private:
     backend::WindowStyle::Border border_;
     bool minButton_, maxButton_;
     bool showInTaskbar_;
+    bool onEveryWorkspace_;
+    bool activateWhenShown_;
     bool minimisedByProgram_ = false;
     bool shownOnce_ = false;
     bool closed_ = false;
     bool topMost_ = false;            // the band asked for, applied once the window is exposed
     std::optional<QRegion> shape_;
+    // What the shape cuts away, in device pixels at the scale it was worked
+    // out for: left fully transparent where the window has an alpha channel.
+    Region cutAway_;
+    qreal cutAwayScale_ = 0;
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
     QPoint pressOffset_;              // where in the window the last press was
 };

@@ -306,4 +306,9 @@ void ActAsWindows7(bool on)
     win32::actAsWindows7(on);
 }
 
+void ShowAsOnWindows(bool on)
+{
+    win32::FormWindow::showAsOnWindows(on);
+}
+
 } // namespace platform::testing

@@ -55,4 +55,8 @@ void RefuseNext(WindowStep step);
 // like), as the program runs on Windows 7: from before the run time starts.
 void ActAsWindows7(bool on);
 
+// Windows shown as Windows shows them, under Wine too: a window of the
+// desktop without being activated.
+void ShowAsOnWindows(bool on);
+
 } // namespace platform::testing

@@ -202,7 +202,8 @@ bool FormWindow::registerClass()
 }
 
 FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
-    : form_(form), handle_(hWnd), staysUp_(style.border != backend::WindowStyle::Border::None && !style.minButton)
+    : form_(form), handle_(hWnd), activateWhenShown_(style.activateWhenShown),
+      staysUp_(style.border != backend::WindowStyle::Border::None && !style.minButton)
 {
     const Styles s = stylesFor(style);
     // Made as an ordinary window first, so the system chooses where it
@@ -313,13 +314,29 @@ void FormWindow::show(const backend::Placement& placement)
         return;
     fitClientArea(&placement);
     makeImage();
-    // Shown as any new window is, active: so the window manager takes it in
-    // under Wine, and keeps it above others when it asks to be.
     ShowWindow(hwnd_, pendingState_ == WindowMinimized ? SW_SHOWMINIMIZED
                       : pendingState_ == WindowMaximized ? SW_SHOWMAXIMIZED
-                                                         : SW_SHOW);
+                                                         : showCommand());
     UpdateWindow(hwnd_);
     accessibleShown(*this);
+}
+
+namespace {
+bool asOnWindows = false;   // set by tests
+}
+
+void FormWindow::showAsOnWindows(bool on)
+{
+    asOnWindows = on;
+}
+
+// A window of the desktop comes up without taking the keyboard from the
+// window the user types in. Under Wine a window that has never been active
+// is left to itself, unmanaged by the window manager (no band, no taskbar
+// hint), so there every window is shown as any new one is, active.
+int FormWindow::showCommand() const
+{
+    return activateWhenShown_ || (underWine() && !asOnWindows) ? SW_SHOW : SW_SHOWNOACTIVATE;
 }
 
 void FormWindow::bringForward()

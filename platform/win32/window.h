@@ -50,6 +50,8 @@ public:
     void keepOnScreens();                          // moved onto the nearest screen if off them
 
     static bool registerClass();   // whether the system has the class
+    // Tests: shown as on Windows even under Wine (showCommand).
+    static void showAsOnWindows(bool on);
 
 private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -59,6 +61,7 @@ private:
     void paint(const Region& device, bool tick);
     void present(HDC dc, const Region& device);
     void applyShape();
+    int showCommand() const;
     void mouseDown(Integer button, WPARAM wParam, LPARAM lParam);
     void followPointer();
     void minimised();
@@ -69,6 +72,7 @@ private:
     Form& form_;
     Handle handle_;
     HWND hwnd_ = nullptr;
+    bool activateWhenShown_;
     bool closed_ = false;
     bool following_ = false;                   // in the loop that moves it with the pointer
     const bool staysUp_;                       // titled, and no minimise button

@@ -1,8 +1,10 @@
 // Start-up: the Load event's steps in order, the tick, the end.
 #include "fixture.h"
 
+#include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
+#include "platform/null/testing.h"
 
 
 using platform::CallLog;
@@ -124,6 +126,22 @@ TEST_F(RunTimeTest, AtAFractionalDensityTheMinuteHandStaysSolidUnderItsHighlight
             EXPECT_GE(black, across * 3 / 10) << black << " of " << across;
         }
     }
+}
+
+// The clock, with no title bar and no taskbar button, is part of the
+// desktop: on every workspace, and shown without taking the keyboard from
+// where the user types. The About dialog, opened on purpose, takes it.
+TEST_F(RunTimeTest, TheClockIsOnEveryWorkspaceAndLeavesTheKeyboardAloneTheDialogTakesIt)
+{
+    namespace t = platform::testing;
+    MainForm& clock = *frmMain;
+    clock.Show();
+    EXPECT_EQ(t::DesktopWindowOf(clock), (t::DesktopWindow{true, false}));
+    EXPECT_EQ(t::ActiveForm(), nullptr);
+
+    frmAbout->Show();
+    EXPECT_EQ(t::DesktopWindowOf(*frmAbout), (t::DesktopWindow{false, true}));
+    EXPECT_EQ(t::ActiveForm(), &*frmAbout);
 }
 
 } // namespace

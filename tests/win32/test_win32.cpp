@@ -9,11 +9,14 @@
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
 #include "platform/application.h"
+#include "platform/backend.h"
 #include "platform/win32/testing.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 using namespace platform;
 namespace t = platform::testing;
@@ -242,6 +245,43 @@ TEST_F(RunTimeTest, AsWindows7TheClockKeepsItsSizeAtTheSystemsDensity)
     const auto icon = t::NativeTrayRecordOf(form.hWnd(), 1);
     ASSERT_TRUE(icon);
     EXPECT_NE(icon->hIcon, 0u);
+}
+
+// On Windows the clock comes up without taking the keyboard from the window
+// the user works in (here the About dialog, which took it as it opened);
+// the tray's double click still hands it over.
+TEST_F(RunTimeTest, OnWindowsTheClockComesUpWithoutTakingTheKeyboard)
+{
+    t::ShowAsOnWindows(true);
+    MainForm& clock = *frmMain;
+    t::ProcessEvents(50);
+    AboutForm& about = *frmAbout;
+    about.Show();
+    t::ProcessEvents(50);
+    ASSERT_EQ(t::ActiveForm(), &about);
+    clock.Show();
+    t::ProcessEvents(50);
+    EXPECT_EQ(clock.Visible(), True);
+    EXPECT_EQ(t::ActiveForm(), &about) << "the clock took the keyboard as it came up";
+    t::PostTrayReport(clock.hWnd(), 1, 0x203);
+    t::ProcessEvents(50);
+    EXPECT_EQ(t::ActiveForm(), &clock);
+    t::ShowAsOnWindows(false);
+}
+
+// One program a session: the mutex makes the first start the one; a later
+// start under the same name is told it is taken, and the first hears of it.
+TEST_F(RunTimeTest, ALaterStartInTheSessionIsTakenAndTheFirstIsTold)
+{
+    static int told = 0;
+    const std::string name =
+        "org.mirvale.test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    EXPECT_EQ(backend::claimSession(name, [] { ++told; }), backend::SessionClaim::Claimed);
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(backend::claimSession(name, [] {}), backend::SessionClaim::Taken);
+    t::ProcessEvents(100);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(backend::claimSession(name + "-other", [] {}), backend::SessionClaim::Claimed);
 }
 
 } // namespace

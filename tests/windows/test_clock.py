@@ -205,13 +205,7 @@ class Tray(unittest.TestCase):
             self.assertIsNotNone(icon, "the icon did not dock")
             x, y, w, h = s.geometry(icon)
             # Out of the top band, under another window the user works in.
-            cx, cy = clock.centre()
-            before = {w.id for w in s.windows()}
-            s.click(cx + 5, cy + 25, button=3)
-            menu = wait_for(lambda: s.popups(before), 3)
-            s.move_mouse(*menu_item(s, menu[0], 0, 4))
-            submenu = wait_for(lambda: s.popups(before | {m.id for m in menu}), 3)
-            s.click(*menu_item(s, submenu[0], 1, 2))
+            out_of_the_top_band(s, clock)
             self.assertTrue(wait_for(lambda: "_NET_WM_STATE_ABOVE" not in s.wm_state(clock.window), 3))
             editor = s.focusable_window("editor", 0, 0, 300, 250)
             s.click(250, 200)
@@ -263,6 +257,58 @@ class Tray(unittest.TestCase):
                                     "the keyboard did not go back")
                 else:
                     self.assertEqual(clock.wait(10), 0, "E&xit's access key did not end the program")
+
+
+class OneClock(unittest.TestCase):
+    def test_a_second_start_brings_the_first_forward_and_two_at_once_leave_one(self):
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            editor = s.focusable_window("editor", 0, 0, 400, 400)
+            s.click(200, 200)
+            self.assertTrue(wait_for(lambda: s.active_window() == editor.id, 3))
+            # Out of the top band and under the editor, as the user may leave it.
+            out_of_the_top_band(s, clock)
+            s.click(200, 200)
+            self.assertTrue(wait_for(lambda: s.stacking().index(editor.id) > s.stacking().index(clock.window.id), 3))
+
+            second = s.start_clock(wait=False)
+            self.assertEqual(second.wait(20), 0)
+            self.assertTrue(wait_for(lambda: s.stacking().index(clock.window.id) > s.stacking().index(editor.id), 3),
+                            "the first clock did not come forward")
+            self.assertTrue(clock.running())
+            self.assertEqual(len(clocks(s)), 1)
+
+            clock.kill()
+            self.assertTrue(wait_for(lambda: not clocks(s), 10))
+            both = [s.start_clock(wait=False) for _ in range(2)]
+            self.assertTrue(wait_for(lambda: sum(c.running() for c in both) == 1, 20),
+                            [c.proc.poll() for c in both])
+            self.assertEqual([c.proc.poll() for c in both if not c.running()], [0])
+            self.assertTrue(wait_for(lambda: len(clocks(s)) == 1, 10))
+
+
+def out_of_the_top_band(s, clock):
+    """Option, then Always remain at Top, from the clock menu."""
+    cx, cy = clock.centre()
+    before = {w.id for w in s.windows()}
+    s.click(cx + 5, cy + 25, button=3)
+    menu = wait_for(lambda: s.popups(before), 3)
+    s.move_mouse(*menu_item(s, menu[0], 0, 4))
+    submenu = wait_for(lambda: s.popups(before | {m.id for m in menu}), 3)
+    s.click(*menu_item(s, submenu[0], 1, 2))
+
+
+def clocks(s):
+    """The clock windows on the screen."""
+    return [w for w in s.windows() if s.title(w) == "Form1" and viewable(w)]
+
+
+def viewable(w):
+    from Xlib import X
+    try:
+        return w.get_attributes().map_state == X.IsViewable
+    except Exception:
+        return False
 
 
 def menu_item_exit(s, menu):
