@@ -223,6 +223,7 @@ void finish()
         KillTimer(win32::messageWindow, id);
     win32::armed().clear();
     win32::idsOf().clear();
+    win32::letSessionGo();
 }
 
 bool releaseCapture()

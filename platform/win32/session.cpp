@@ -17,7 +17,8 @@ constexpr int FindTries = 100;
 constexpr DWORD FindStepMs = 20;
 
 struct Holder {
-    HANDLE mutex = nullptr;   // held until the program ends, which lets it go
+    HANDLE mutex = nullptr;   // held until the run ends (letSessionGo)
+    HWND listener = nullptr;
     UINT startedAgain = 0;
     std::function<void()> run;
 };
@@ -62,6 +63,17 @@ HWND findListener(const std::wstring& name)
 
 } // namespace
 
+// The run is over: a later start, in this process too, may be the one.
+void letSessionGo()
+{
+    Holder& held = holder();
+    if (held.listener)
+        DestroyWindow(held.listener);
+    if (held.mutex)
+        CloseHandle(held.mutex);
+    held = {};
+}
+
 } // namespace platform::win32
 
 namespace platform::backend {
@@ -75,8 +87,7 @@ SessionClaim claimSession(const std::string& name, std::function<void()> started
     if (!mutex)
         return SessionClaim::Unknown;
     if (GetLastError() != ERROR_ALREADY_EXISTS) {
-        holder() = {mutex, message, std::move(startedAgain)};
-        makeListener(wide);
+        holder() = {mutex, makeListener(wide), message, std::move(startedAgain)};
         return SessionClaim::Claimed;
     }
     CloseHandle(mutex);

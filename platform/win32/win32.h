@@ -57,6 +57,9 @@ void trayNotified(Handle hWnd, WPARAM wParam, LPARAM lParam);
 void trayRecreated();
 UINT taskbarCreatedMessage();
 
+// The one clock of the session lets the session go as its run ends.
+void letSessionGo();
+
 // The session asks the program to close (log-off, shut-down).
 void closeRequested();
 

@@ -50,7 +50,7 @@ class Accessibility(unittest.TestCase):
             self.assertEqual((about["role"], about["name"]), (DIALOG, "About MyApp"))
             self.assertEqual([(c["role"], c["name"]) for c in about["children"]], [
                 (STATIC_TEXT, "Velkor Mirvale v1.1"),
-                (STATIC_TEXT, "\u00a9 2026 Mirvale. All rights reserved."),
+                (STATIC_TEXT, "\u00a9 2026 the Mirvale developers. MIT License."),
                 (STATIC_TEXT, "E mail : clock@mirvale.example"),
                 (GRAPHIC, "Picture of the Velkor Clock"),
                 (STATIC_TEXT, "DEDICATED TO:"),

@@ -97,7 +97,7 @@ class AboutDialog(unittest.TestCase):
             self.assertEqual(about["role"], "dialog")
             self.assertEqual([(c["role"], c["name"]) for c in about["children"]], [
                 ("label", "Velkor Mirvale v1.1"),
-                ("label", "\u00a9 2026 Mirvale. All rights reserved."),
+                ("label", "\u00a9 2026 the Mirvale developers. MIT License."),
                 ("label", "E mail : clock@mirvale.example"),
                 ("image", "Picture of the Velkor Clock"),
                 ("label", "DEDICATED TO:"),
