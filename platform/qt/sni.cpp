@@ -5,6 +5,7 @@
 // the host or run inside its call.
 #include "sni.h"
 
+#include "dbustypes.h"
 #include "qtbackend.h"
 
 #include "../accessible.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
@@ -23,137 +23,6 @@
 #include <QtEndian>
 
 #include <map>
-
-namespace platform::qt::sni {
-
-// An image of the icon as the item carries it: 32-bit ARGB, in network byte order.
-struct Pixmap {
-    int width = 0, height = 0;
-    QByteArray argb;
-};
-using Pixmaps = QList<Pixmap>;
-struct ToolTip {
-    QString iconName;
-    Pixmaps images;
-    QString title, text;
-};
-// An item of the menu as GetLayout gives it, with those under it.
-struct LayoutItem {
-    int id = 0;
-    QVariantMap properties;
-    std::vector<LayoutItem> children;
-};
-struct ItemProperties {
-    int id = 0;
-    QVariantMap properties;
-};
-using GroupProperties = QList<ItemProperties>;
-struct Event {
-    int id = 0;
-    QString name;
-    QDBusVariant data;
-    uint timestamp = 0;
-};
-using Events = QList<Event>;
-
-QDBusArgument& operator<<(QDBusArgument& arg, const Pixmap& p)
-{
-    arg.beginStructure();
-    arg << p.width << p.height << p.argb;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& arg, Pixmap& p)
-{
-    arg.beginStructure();
-    arg >> p.width >> p.height >> p.argb;
-    arg.endStructure();
-    return arg;
-}
-
-QDBusArgument& operator<<(QDBusArgument& arg, const ToolTip& t)
-{
-    arg.beginStructure();
-    arg << t.iconName << t.images << t.title << t.text;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& arg, ToolTip& t)
-{
-    arg.beginStructure();
-    arg >> t.iconName >> t.images >> t.title >> t.text;
-    arg.endStructure();
-    return arg;
-}
-
-QDBusArgument& operator<<(QDBusArgument& arg, const LayoutItem& item)
-{
-    arg.beginStructure();
-    arg << item.id << item.properties;
-    arg.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const LayoutItem& child : item.children)
-        arg << QDBusVariant(QVariant::fromValue(child));
-    arg.endArray();
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& arg, LayoutItem& item)
-{
-    arg.beginStructure();
-    arg >> item.id >> item.properties;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QDBusVariant child;
-        arg >> child;
-        item.children.push_back(qdbus_cast<LayoutItem>(child.variant()));
-    }
-    arg.endArray();
-    arg.endStructure();
-    return arg;
-}
-
-QDBusArgument& operator<<(QDBusArgument& arg, const ItemProperties& item)
-{
-    arg.beginStructure();
-    arg << item.id << item.properties;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& arg, ItemProperties& item)
-{
-    arg.beginStructure();
-    arg >> item.id >> item.properties;
-    arg.endStructure();
-    return arg;
-}
-
-QDBusArgument& operator<<(QDBusArgument& arg, const Event& e)
-{
-    arg.beginStructure();
-    arg << e.id << e.name << e.data << e.timestamp;
-    arg.endStructure();
-    return arg;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& arg, Event& e)
-{
-    arg.beginStructure();
-    arg >> e.id >> e.name >> e.data >> e.timestamp;
-    arg.endStructure();
-    return arg;
-}
-
-} // namespace platform::qt::sni
-
-Q_DECLARE_METATYPE(platform::qt::sni::Pixmap)
-Q_DECLARE_METATYPE(platform::qt::sni::ToolTip)
-Q_DECLARE_METATYPE(platform::qt::sni::LayoutItem)
-Q_DECLARE_METATYPE(platform::qt::sni::ItemProperties)
-Q_DECLARE_METATYPE(platform::qt::sni::Event)
 
 namespace platform::qt {
 
@@ -216,22 +85,6 @@ const char* const MenuIntrospection = R"xml(<interface name="com.canonical.dbusm
   <signal name="ItemActivationRequested"><arg name="id" type="i"/><arg name="timestamp" type="u"/></signal>
 </interface>
 )xml";
-
-void registerTypes()
-{
-    static const bool done = [] {
-        qDBusRegisterMetaType<Pixmap>();
-        qDBusRegisterMetaType<Pixmaps>();
-        qDBusRegisterMetaType<ToolTip>();
-        qDBusRegisterMetaType<LayoutItem>();
-        qDBusRegisterMetaType<ItemProperties>();
-        qDBusRegisterMetaType<GroupProperties>();
-        qDBusRegisterMetaType<Event>();
-        qDBusRegisterMetaType<Events>();
-        return true;
-    }();
-    (void)done;
-}
 
 Pixmaps pixmapsOf(Handle picture)
 {
@@ -530,7 +383,7 @@ StatusNotifierItem::StatusNotifierItem(const backend::NotifyIcon& data, Calls ca
           QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(++instances))),
       service_(bus_.name())
 {
-    registerTypes();
+    registerDBusTypes();
     menu_.refresh();
     exportsMenu_ = menu_.opensMenu();
     item_ = std::make_unique<ItemObject>(*this);
