@@ -3,25 +3,17 @@
 #include "backend.h"
 #include "clock.h"
 #include "form.h"
+#include "formcore.h"
 
 #include <algorithm>
-#include <map>
 
 namespace platform::accessible {
 
 namespace {
 
-// The value each clock had when it was last described or told about:
-// only a change from that is worth telling.
-std::map<const Form*, std::string>& told()
-{
-    static std::map<const Form*, std::string> values;
-    return values;
-}
-
 Rect placeOf(const Form& form, const BoxControl& control)
 {
-    return control.box(form.pixelsPerUnit()).aligned();
+    return control.box(CoreOf(form).pixelsPerUnit()).aligned();
 }
 
 // What a control shows that a reader reads out, if anything.
@@ -40,7 +32,7 @@ bool describe(const Form& form, const Control& control, Node& node)
         const auto& image = static_cast<const Image&>(control);
         if (image.Visible == False || image.AccessibleName.empty())
             return false;
-        node = {AccessibleRole::Graphic, image.AccessibleName, {}, image.bounds(form.pixelsPerUnit()).aligned()};
+        node = {AccessibleRole::Graphic, image.AccessibleName, {}, image.bounds(CoreOf(form).pixelsPerUnit()).aligned()};
         return true;
     }
     case Control::Kind::CommandButton: {
@@ -65,7 +57,7 @@ std::string ValueOf(const Form& form)
 
 AccessibleRole RoleOf(const Form& form)
 {
-    const FormDesign& d = form.design();
+    const FormDesign& d = CoreOf(form).design();
     if (d.AccessibleRole != AccessibleRole::Default)
         return d.AccessibleRole;
     return d.BorderStyle == 3 ? AccessibleRole::Dialog : AccessibleRole::Window;
@@ -73,22 +65,24 @@ AccessibleRole RoleOf(const Form& form)
 
 std::string NameOf(const Form& form)
 {
-    const char* name = form.design().AccessibleName;
+    const char* name = CoreOf(form).design().AccessibleName;
     return *name ? std::string(name) : form.Caption.get();
 }
 
 Tree Describe(const Form& form)
 {
+    FormCore& core = CoreOf(form);
     Tree tree;
     tree.window.role = RoleOf(form);
     tree.window.name = NameOf(form);
-    tree.window.place = {0, 0, form.clientWidth(), form.clientHeight()};
+    tree.window.place = {0, 0, core.clientWidth(), core.clientHeight()};
     if (tree.window.role == AccessibleRole::Clock) {
+        // Only a change from what a reader was given is worth telling.
         tree.window.value = ValueOf(form);
-        told()[&form] = tree.window.value;
+        core.toldValue = tree.window.value;
         return tree;
     }
-    for (const Control* c : form.controls()) {
+    for (const Control* c : core.controls()) {
         Node node;
         if (describe(form, *c, node))
             tree.children.push_back(std::move(node));
@@ -101,21 +95,16 @@ Tree Describe(const Form& form)
 
 void Ticked(Form& form)
 {
-    if (!form.loaded() || !backend::assistiveTechnologyListening())
+    FormCore& core = CoreOf(form);
+    if (!core.loaded() || !backend::assistiveTechnologyListening())
         return;
-    auto it = told().find(&form);
-    if (it == told().end())
+    if (!core.toldValue)
         return;   // nobody has asked about it yet
     std::string now = ValueOf(form);
-    if (now == it->second)
+    if (now == *core.toldValue)
         return;
-    it->second = std::move(now);
-    form.window()->accessibleValueChanged();
-}
-
-void Forget(const Form& form)
-{
-    told().erase(&form);
+    core.toldValue = std::move(now);
+    core.window()->accessibleValueChanged();
 }
 
 } // namespace accessible

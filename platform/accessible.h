@@ -52,9 +52,6 @@ std::string ValueOf(const Form& form);
 // while nobody listens.
 void Ticked(Form& form);
 
-// The form's window goes.
-void Forget(const Form& form);
-
 } // namespace accessible
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "backend.h"
 #include "events.h"
 #include "mirvale_version.h"
+#include "shell.h"
 
 #include <algorithm>
 #include <cctype>
@@ -133,13 +134,15 @@ int Run(int argc, char** argv, DefaultInstanceBase& startup)
         form.Show();
     const int status = Ended() ? 0 : backend::loop();
 
-    // Forms go while the window system is still there.
+    // Forms go while the window system is still there, and so do any icons
+    // they left in the notification area.
     for (DefaultInstanceBase* instance : DefaultInstanceBase::all())
         instance->release();
-    DeleteUnloaded();
+    DefaultInstanceBase::deleteUnloaded();
+    shell::Icons().clear();
     backend::finish();
     // The window system could not give the program what it needs.
-    if (const auto& failed = events::Failure()) {
+    if (const auto& failed = Failure()) {
         complain(program, *failed);
         return 1;
     }

@@ -7,9 +7,9 @@
 // backend's files can include those first.
 #pragma once
 
-#include "clock.h"
-#include "form.h"
-#include "raster.h"
+#include "picture.h"
+#include "region.h"
+#include "types.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +20,12 @@
 #include <vector>
 
 namespace platform {
+class CommandButton;
+class Form;
+class Menu;
+class Timer;
+struct Coverage;
+struct Date;
 struct MenuEntry;
 }
 
@@ -141,8 +147,9 @@ bool assistiveTechnologyListening();
 // The time of day in hours and minutes, as the user's locale writes it.
 std::string shortTime(int hour, int minute);
 
-// shell32, with the record read: the fields the flags name, the tip in
-// UTF-8 up to its NUL.
+// shell32's notification-area record, read: the fields the flags name,
+// the tip in UTF-8 up to its NUL. The run time keeps the icons and their
+// rules (shell.h); a backend only shows each.
 struct NotifyIcon {
     Handle hWnd = 0;
     std::uint32_t uID = 0;
@@ -151,9 +158,16 @@ struct NotifyIcon {
     Handle hIcon = 0;
     std::string tip;
 };
-bool notifyIcon(std::uint32_t message, const NotifyIcon& data);
-// A window that goes takes its icons with it.
-void removeIconsOf(Handle hWnd);
-std::size_t trayIcons();
+
+// An icon as the window system shows it. A system with a shell of its own
+// may refuse a change: the icon then stays as it was.
+class IconPeer {
+public:
+    virtual ~IconPeer() = default;
+    virtual bool update(const NotifyIcon& icon) = 0;
+};
+
+// The icon shown, as the record has it; nothing where the system refuses it.
+std::unique_ptr<IconPeer> makeIconPeer(const NotifyIcon& icon);
 
 } // namespace platform::backend

@@ -52,8 +52,9 @@ Date CLocalTime()
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-namespace testing {
-void FixClock(std::optional<Date> date) { fixed = date; }
+void FixNow(std::optional<Date> date)
+{
+    fixed = date;
 }
 
 } // namespace platform

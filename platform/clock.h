@@ -21,10 +21,9 @@ inline int Second(const Date& d) { return d.Second; }
 // For the run time: the time Now() last gave, which is what the clock's
 // hands show; nothing before it was first asked.
 std::optional<Date> LastRead();
-
-namespace testing {
-// Fixes the time Now() returns, or gives back the system clock.
-void FixClock(std::optional<Date> date);
-}
+// For the run time: a time Now() gives instead of the system's while one
+// is set, as tests show a moment of their choosing; nullopt gives back the
+// system's clock.
+void FixNow(std::optional<Date> date);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "backend.h"
+// Runs up: a control tells its form that it is there, and when it changed.
 #include "form.h"
 
 #include <algorithm>
@@ -133,25 +134,6 @@ Menu::Menu(Menu& parent, std::string caption, Boolean checked)
       parent_(&parent)
 {
     parent.items_.push_back(this);
-}
-
-std::vector<CommandButton*> TabOrder(const Form& form)
-{
-    std::vector<CommandButton*> buttons;
-    for (Control* c : form.controls())
-        if (c->kind() == Control::Kind::CommandButton)
-            buttons.push_back(static_cast<CommandButton*>(c));
-    std::stable_sort(buttons.begin(), buttons.end(),
-                     [](const CommandButton* a, const CommandButton* b) { return a->TabIndex < b->TabIndex; });
-    return buttons;
-}
-
-CommandButton* ButtonForKey(const Form& form, Key key)
-{
-    for (CommandButton* b : TabOrder(form))
-        if ((key == Key::Enter && b->Default) || (key == Key::Escape && b->Cancel))
-            return b;
-    return nullptr;
 }
 
 } // namespace platform

@@ -263,12 +263,7 @@ private:
     std::vector<Menu*> items_;
 };
 
-// The keys that press a form's buttons.
+// The keys that press a form's buttons (formcore.h, ButtonForKey).
 enum class Key { Enter, Escape };
-// The button a key presses on the form: Enter the Default one, Escape the
-// Cancel one; nullptr for none.
-CommandButton* ButtonForKey(const Form& form, Key key);
-// The form's buttons in their tab order; the first takes the focus.
-std::vector<CommandButton*> TabOrder(const Form& form);
 
 } // namespace platform

@@ -2,13 +2,14 @@
 
 #include "accessible.h"
 #include "backend.h"
+#include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
+#include "messages.h"
 #include "scene.h"
+#include "timers.h"
 #include "timing.h"
-#include "winapi.h"
-
-#include <chrono>
+#include "windowtable.h"
 
 namespace platform::events {
 
@@ -16,7 +17,7 @@ namespace {
 
 Label* labelAt(Form& form, Single x, Single y)
 {
-    for (Control* c : form.controls()) {
+    for (Control* c : CoreOf(form).controls()) {
         if (c->kind() != Control::Kind::Label)
             continue;
         auto* label = static_cast<Label*>(c);
@@ -29,13 +30,7 @@ Label* labelAt(Form& form, Single x, Single y)
 
 Single toUnits(const Form& form, int pixels)
 {
-    return static_cast<Single>(pixels / form.pixelsPerUnit());
-}
-
-std::int64_t wallClockMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<Single>(pixels / CoreOf(form).pixelsPerUnit());
 }
 
 } // namespace
@@ -83,7 +78,7 @@ std::int32_t WindowProc(Handle hWnd, std::uint32_t msg, std::uint32_t wParam, st
         const auto y = static_cast<std::int16_t>(lParam >> 16 & 0xFFFF);
         form->Form_MouseMove(button, shift, toUnits(*form, x), toUnits(*form, y));
     } else if (msg == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {
-        if (backend::Window* w = form->window())
+        if (backend::Window* w = CoreOf(*form).window())
             w->moveWithMouse();
     }
     return 0;
@@ -91,10 +86,11 @@ std::int32_t WindowProc(Handle hWnd, std::uint32_t msg, std::uint32_t wParam, st
 
 void ContextMenuKey(Form& form)
 {
-    if (Ended() || !form.loaded())
+    const FormCore& core = CoreOf(form);
+    if (Ended() || !core.loaded())
         return;
-    const Region* shape = gdi::FindRegion(form.shapeRegion());
-    const Rect outline = shape && !shape->empty() ? shape->bounds() : Rect{0, 0, form.clientWidth(), form.clientHeight()};
+    const Region* shape = gdi::FindRegion(core.shapeRegion());
+    const Rect outline = shape && !shape->empty() ? shape->bounds() : Rect{0, 0, core.clientWidth(), core.clientHeight()};
     const Point centre{(outline.left + outline.right) / 2, (outline.top + outline.bottom) / 2};
     KeyboardPopup here(centre);
     MouseDown(form, RightButton, 0, centre.x, centre.y);
@@ -117,38 +113,21 @@ void Close(Form& form)
     Unload(form);
 }
 
-void TimerChanged(Timer& timer)
-{
-    if (timer.Enabled == False || timer.Interval <= 0 || !timer.form().loaded()) {
-        backend::stopTimer(timer);
-        timer.armedRepeating = false;
-        return;
-    }
-    if (timer.AlignToWallClock) {
-        timer.lastTick.reset();
-        backend::startTimer(timer, static_cast<int>(timing::FirstDelay(wallClockMs(), timer.Interval)), false);
-        timer.armedRepeating = false;
-    } else {
-        backend::startTimer(timer, timer.Interval, true);
-        timer.armedRepeating = true;
-    }
-}
-
 void TimerFired(Timer& timer)
 {
     // A tick that waits in an event loop of its own is not run again meanwhile.
-    if (Ended() || timer.ticking || !timer.form().loaded())
+    if (Ended() || timer.ticking || !CoreOf(timer.form()).loaded())
         return;
     if (!timer.AlignToWallClock) {
         Tick(timer);
         return;
     }
-    const std::int64_t now = wallClockMs();
+    const std::int64_t now = WallClockMs();
     const timing::Wake wake = timing::OnWake(now, timer.Interval, timer.lastTick);
     if (wake.tick) {
         timer.lastTick = now;
         Tick(timer);
-        if (Ended() || !timer.form().loaded() || timer.Enabled == False)
+        if (Ended() || !CoreOf(timer.form()).loaded() || timer.Enabled == False)
             return;   // the tick stopped it, or ended the program
     }
     // A timer already firing at every interval, at its phase, runs on.
@@ -163,9 +142,9 @@ void WallClockChanged()
     if (Ended())
         return;
     for (Form* form : LoadedForms())
-        for (Control* c : form->controls())
+        for (Control* c : CoreOf(*form).controls())
             if (c->kind() == Control::Kind::Timer && static_cast<Timer*>(c)->AlignToWallClock)
-                TimerChanged(*static_cast<Timer*>(c));
+                ArmTimer(*static_cast<Timer*>(c));
 }
 
 void Tick(Timer& timer)
@@ -173,16 +152,17 @@ void Tick(Timer& timer)
     if (Ended() || !timer.OnTimer)
         return;
     Form& form = timer.form();
+    const FormCore& core = CoreOf(form);
     // What the tick changes is painted in one go as soon as it returns,
     // rather than by an update posted for later.
     timer.ticking = true;
-    const bool painted = form.loaded();
+    const bool painted = core.loaded();
     if (painted)
-        form.scene().beginTick();
+        core.scene().beginTick();
     timer.OnTimer();
     timer.ticking = false;
-    if (painted && form.loaded() && !Ended()) {
-        form.scene().endTick();
+    if (painted && core.loaded() && !Ended()) {
+        core.scene().endTick();
         accessible::Ticked(form);
     }
 }
@@ -190,7 +170,7 @@ void Tick(Timer& timer)
 void AboutToWait()
 {
     for (Form* form : LoadedForms())
-        form->scene().flush();
+        CoreOf(*form).scene().flush();
 }
 
 } // namespace platform::events

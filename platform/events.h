@@ -1,18 +1,12 @@
 // How a backend hands events to the forms. Every entry point here checks
-// that the program has not ended, so nothing runs after End.
+// that the program has not ended (ending.h), so nothing runs after End.
 #pragma once
 
 #include "form.h"
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace platform::events {
-
-Form* FormOf(Handle hWnd);
-std::vector<Form*> LoadedForms();
 
 // The window procedure: WM_MOUSEMOVE becomes the MouseMove event, with X
 // the low 16 bits of lParam in the form's units; WM_NCLBUTTONDOWN with
@@ -31,15 +25,6 @@ void Click(CommandButton& button);
 // The window manager, a signal or the session asks the form to close.
 void Close(Form& form);
 
-// The window system cannot do what the program needs (a window, its class,
-// its shape): the program ends, and its run with status 1, telling the user
-// why; the first reason given is the one told.
-void Fail(const std::string& why);
-const std::optional<std::string>& Failure();
-
-// A timer's Interval or Enabled changed, or its form was loaded: it is
-// armed or stopped.
-void TimerChanged(Timer& timer);
 // The backend's timer fired: the tick runs, or waits for its time.
 void TimerFired(Timer& timer);
 // The system's clock or its time zone was changed: the timers kept to the

@@ -1,29 +1,21 @@
 #include "form.h"
 
-#include "accessible.h"
 #include "backend.h"
-#include "events.h"
+#include "formcore.h"
 #include "gdi.h"
-#include "handles.h"
 #include "menus.h"
 #include "scene.h"
-#include "testing.h"
+#include "timers.h"
+#include "windowtable.h"
+// The one include that runs up: the shell is told when a window goes, so
+// that its icons go with it, as the system's shell takes them away.
+#include "shell.h"
 
 #include <algorithm>
 
 namespace platform {
 
 namespace {
-
-HandleTable<Form*>& windows()
-{
-    static HandleTable<Form*> table(0x00010010);
-    return table;
-}
-
-bool ended = false;
-std::optional<std::string> failure;   // why the run time could not go on
-testing::MenuChooser chooser;
 
 double unitsPerPixel(Integer scaleMode)
 {
@@ -32,7 +24,8 @@ double unitsPerPixel(Integer scaleMode)
 
 backend::WindowStyle styleOf(const Form& form)
 {
-    const FormDesign& d = form.design();
+    const FormCore& core = CoreOf(form);
+    const FormDesign& d = core.design();
     backend::WindowStyle style;
     style.border = d.BorderStyle == 0   ? backend::WindowStyle::Border::None
                    : d.BorderStyle == 3 ? backend::WindowStyle::Border::FixedDialog
@@ -40,8 +33,8 @@ backend::WindowStyle styleOf(const Form& form)
     style.minButton = d.MinButton;
     style.maxButton = d.MaxButton;
     style.showInTaskbar = d.ShowInTaskbar;
-    style.clientWidth = form.clientWidth();
-    style.clientHeight = form.clientHeight();
+    style.clientWidth = core.clientWidth();
+    style.clientHeight = core.clientHeight();
     style.caption = form.Caption;
     style.icon = form.Icon.Handle;
     // A window with neither a title bar nor a taskbar button belongs to the
@@ -52,6 +45,16 @@ backend::WindowStyle styleOf(const Form& form)
     style.onEveryWorkspace = ofTheDesktop;
     style.activateWhenShown = !ofTheDesktop;
     return style;
+}
+
+void autoSize(const FormCore& core, Label& label)
+{
+    if (!label.AutoSize)
+        return;
+    const backend::TextSize size = backend::measureText(core.fontOf(label), label.Caption);
+    const double k = core.pixelsPerUnit();
+    label.Width.store(static_cast<Single>(size.width / k));
+    label.Height.store(static_cast<Single>(size.height / k));
 }
 
 std::vector<std::unique_ptr<Form>>& unloaded()
@@ -66,7 +69,7 @@ Form::Form(const FormDesign& design)
     : ScaleMode(*this, ScaleTwips), AutoRedraw(*this, False), WindowState(*this, WindowNormal),
       MousePointer(*this, design.MousePointer), MouseIcon(*this, Picture{}), Caption(*this, design.Caption),
       Icon(LoadResPicture(design.Icon)), BackgroundPicture(LoadResPicture(design.Picture)),
-      BackColor(design.BackColor), Font(design.Font), design_(design)
+      BackColor(design.BackColor), Font(design.Font), core_(std::make_unique<FormCore>(*this, design))
 {
 }
 
@@ -77,197 +80,160 @@ Form::~Form()
     releaseWindow();
 }
 
+FormCore& CoreOf(const Form& form)
+{
+    return *form.core_;
+}
+
 void Form::addControl(Control& control)
 {
-    controls_.push_back(&control);
+    core_->controls_.push_back(&control);
 }
 
 void Form::List(std::initializer_list<Control*> frontToBack)
 {
-    controls_.assign(frontToBack.begin(), frontToBack.end());
+    core_->controls_.assign(frontToBack.begin(), frontToBack.end());
+}
+
+void Load(Form& form)
+{
+    form.load();
 }
 
 void Form::load()
 {
-    if (window_)
+    FormCore& core = *core_;
+    if (core.window_)
         return;
-    hWnd_ = windows().add(this);
-    window_ = backend::createWindow(*this, hWnd_, styleOf(*this));
-    if (!window_) {
+    core.hWnd_ = AddWindow(*this);
+    core.window_ = backend::createWindow(*this, core.hWnd_, styleOf(*this));
+    if (!core.window_) {
         // A form without a window is no form: the program cannot go on.
-        windows().remove(hWnd_);
-        hWnd_ = 0;
-        events::Fail("cannot make a window");
+        RemoveWindow(core.hWnd_);
+        core.hWnd_ = 0;
+        Fail("cannot make a window");
         return;
     }
-    for (Control* c : controls_) {
+    for (Control* c : core.controls_) {
         if (c->kind() == Control::Kind::Label)
-            autoSize(static_cast<Label&>(*c));
+            autoSize(core, static_cast<Label&>(*c));
         else if (c->kind() == Control::Kind::Timer)
-            events::TimerChanged(static_cast<Timer&>(*c));
+            ArmTimer(static_cast<Timer&>(*c));
     }
-    const std::vector<CommandButton*> buttons = TabOrder(*this);
+    const std::vector<CommandButton*> buttons = TabOrder(core);
     for (CommandButton* b : buttons)
-        window_->addButton(*b, b->box(pixelsPerUnit()).aligned(), Font);
+        core.window_->addButton(*b, b->box(core.pixelsPerUnit()).aligned(), Font);
     // The button first in the tab order takes the focus when the form opens.
     if (!buttons.empty())
-        window_->focusButton(*buttons.front());
-    scene_ = std::make_unique<Scene>(*this);
+        core.window_->focusButton(*buttons.front());
+    scene_ = std::make_unique<Scene>(core);
+    core.scene_ = scene_.get();
     Form_Load();
-}
-
-void Form::destroyWindow()
-{
-    if (!window_)
-        return;
-    for (Control* c : controls_)
-        if (c->kind() == Control::Kind::Timer)
-            backend::stopTimer(static_cast<Timer&>(*c));
-    releaseWindow();
 }
 
 void Form::releaseWindow()
 {
-    if (!window_)
+    FormCore& core = *core_;
+    if (!core.window_)
         return;
-    backend::removeIconsOf(hWnd_);
-    accessible::Forget(*this);
-    if (faceDC_)
-        gdi::ReleaseDC(faceDC_);
-    faceDC_ = 0;
-    if (shapeRegion_)
-        gdi::DeleteRegion(shapeRegion_);
-    shapeRegion_ = 0;
-    window_->close();
-    (void)window_.release();   // the window deletes itself once the event in progress is over
+    shell::Icons().removeIconsOf(core.hWnd_);
+    core.toldValue.reset();
+    if (core.faceDC_)
+        gdi::ReleaseDC(core.faceDC_);
+    core.faceDC_ = 0;
+    if (core.shapeRegion_)
+        gdi::DeleteRegion(core.shapeRegion_);
+    core.shapeRegion_ = 0;
+    core.window_->close();
+    (void)core.window_.release();   // the window deletes itself once the event in progress is over
+    core.scene_ = nullptr;
     scene_.reset();
-    windows().remove(hWnd_);
-    hWnd_ = 0;
+    RemoveWindow(core.hWnd_);
+    core.hWnd_ = 0;
 }
 
 Handle Form::hWnd() const
 {
-    return hWnd_;
+    return core_->hWnd();
 }
 
 Handle Form::hDC() const
 {
-    return faceDC_;
-}
-
-double Form::pixelsPerUnit() const
-{
-    return 1.0 / unitsPerPixel(ScaleMode);
-}
-
-int Form::clientWidth() const
-{
-    return design_.ClientWidth / TwipsPerPixel;
-}
-
-int Form::clientHeight() const
-{
-    return design_.ClientHeight / TwipsPerPixel;
+    return core_->faceDC();
 }
 
 Single Form::ScaleWidth() const
 {
-    return static_cast<Single>(clientWidth() * unitsPerPixel(ScaleMode));
+    return static_cast<Single>(core_->clientWidth() * unitsPerPixel(ScaleMode));
 }
 
 Single Form::ScaleHeight() const
 {
-    return static_cast<Single>(clientHeight() * unitsPerPixel(ScaleMode));
+    return static_cast<Single>(core_->clientHeight() * unitsPerPixel(ScaleMode));
 }
 
 Boolean Form::Visible() const
 {
-    return window_ && window_->visible() ? True : False;
-}
-
-const Font& Form::fontOf(const Label& label) const
-{
-    return label.Font.Name.empty() ? Font : label.Font;
+    return core_->window() && core_->window()->visible() ? True : False;
 }
 
 void Form::Show()
 {
-    if (!window_)
+    backend::Window* window = core_->window();
+    if (!window)
         load();
-    if (ended || !window_)
+    window = core_->window();
+    if (Ended() || !window)
         return;
-    if (window_->visible()) {
+    if (window->visible()) {
         // Show on a form already shown brings it forward, and back from
         // the minimised state: a window without a taskbar button has no
         // other way back.
-        window_->bringForward();
+        window->bringForward();
         return;
     }
     // The design places the client area, not the window manager's frame
     // around it.
+    const FormDesign& d = core_->design();
     backend::Placement placement;
-    if (design_.StartUpPosition == 0)
-        placement = {false, design_.Left / TwipsPerPixel, design_.Top / TwipsPerPixel};
-    window_->show(placement);
+    if (d.StartUpPosition == 0)
+        placement = {false, d.Left / TwipsPerPixel, d.Top / TwipsPerPixel};
+    window->show(placement);
 }
 
 void Form::PopupMenu(Menu& menu)
 {
-    if (!window_ || ended)
+    backend::Window* window = core_->window();
+    if (!window || Ended())
         return;
     // A tray host that shows the menu itself takes it instead of the popup.
     HostedPopup* hosted = HostedPopup::current();
+    const MenuChooser& chooser = MenuChooserInUse();
     Menu* chosen = hosted    ? hosted->take(menu)
                    : chooser ? chooser(menu)
-                             : window_->popupMenu(MenuEntries(menu), KeyboardPopup::place());
+                             : window->popupMenu(MenuEntries(menu), KeyboardPopup::place());
     // The chosen item's Click runs before PopupMenu returns; a dismissed
     // menu runs nothing.
-    if (chosen)
-        events::Click(*chosen);
-}
-
-void Form::setTopMost(bool topMost)
-{
-    topMost_ = topMost;
-    if (window_)
-        window_->setTopMost(topMost);
-}
-
-void Form::setShape(Handle region)
-{
-    if (shapeRegion_ && shapeRegion_ != region)
-        gdi::DeleteRegion(shapeRegion_);
-    const Region* shape = gdi::FindRegion(region);
-    shapeRegion_ = shape ? region : 0;
-    if (window_)
-        window_->setShape(shape);
-}
-
-void Form::autoSize(Label& label)
-{
-    if (!label.AutoSize)
-        return;
-    const backend::TextSize size = backend::measureText(fontOf(label), label.Caption);
-    const double k = pixelsPerUnit();
-    label.Width.store(static_cast<Single>(size.width / k));
-    label.Height.store(static_cast<Single>(size.height / k));
+    if (chosen && !Ended() && chosen->Click)
+        chosen->Click();
 }
 
 // The background colour with the picture over it at its own size; the
 // picture's transparent pixels leave the background colour.
 void Form::composeFace()
 {
-    if (faceDC_)
-        gdi::ReleaseDC(faceDC_);
-    faceDC_ = 0;
-    face_ = Pixmap();
+    FormCore& core = *core_;
+    if (core.faceDC_)
+        gdi::ReleaseDC(core.faceDC_);
+    core.faceDC_ = 0;
+    core.face_ = Pixmap();
     if (AutoRedraw != False) {
         const std::uint32_t back = std::uint32_t(RedOf(BackColor)) << 16 | GreenOf(BackColor) << 8 | BlueOf(BackColor);
-        face_ = Pixmap(clientWidth(), clientHeight(), Opaque(back));
+        core.face_ = Pixmap(core.clientWidth(), core.clientHeight(), Opaque(back));
         const std::vector<ConstPixelView> picture = PictureImages(BackgroundPicture.Handle);
         if (!picture.empty())
-            DrawImage(face_.view(), picture.front(), 0, 0, 1, face_.view().rect());
-        faceDC_ = gdi::NewDC(face_);
+            DrawImage(core.face_.view(), picture.front(), 0, 0, 1, core.face_.view().rect());
+        core.faceDC_ = gdi::NewDC(core.face_);
     }
     if (scene_)
         scene_->changedAll();
@@ -275,35 +241,37 @@ void Form::composeFace()
 
 void Form::propertyChanged(const void* which)
 {
+    FormCore& core = *core_;
     if (which == &ScaleMode) {
         // Controls keep their places on the window; only the unit changes.
-        const double factor = unitsPerPixel(ScaleMode) / unitsPerPixel(appliedScaleMode_);
-        appliedScaleMode_ = ScaleMode;
-        for (Control* c : controls_)
+        const double factor = unitsPerPixel(ScaleMode) / unitsPerPixel(core.scaleMode_);
+        core.scaleMode_ = ScaleMode;
+        for (Control* c : core.controls_)
             c->rescale(factor);
     }
-    if (!window_)
+    backend::Window* window = core.window();
+    if (!window)
         return;
     if (which == &AutoRedraw) {
         composeFace();
     } else if (which == &WindowState) {
-        window_->setWindowState(WindowState);
+        window->setWindowState(WindowState);
     } else if (which == &MousePointer || which == &MouseIcon) {
         const Picture& icon = MouseIcon;
-        pointerIcon_ = MousePointer == PointerCustom && icon.Type == PictureType::Icon ? icon.Handle : 0;
-        window_->setPointer(pointerIcon_);
+        core.pointerIcon_ = MousePointer == PointerCustom && icon.Type == PictureType::Icon ? icon.Handle : 0;
+        window->setPointer(core.pointerIcon_);
     } else if (which == &Caption) {
-        window_->setCaption(Caption);
+        window->setCaption(Caption);
     }
 }
 
 void Form::controlChanged(Control& control)
 {
-    if (!window_)
+    if (!core_->window())
         return;
     switch (control.kind()) {
     case Control::Kind::Timer:
-        events::TimerChanged(static_cast<Timer&>(control));
+        ArmTimer(static_cast<Timer&>(control));
         return;
     case Control::Kind::Menu:
         MenuCheckChanged();   // its only property that tells: Checked
@@ -312,7 +280,7 @@ void Form::controlChanged(Control& control)
     case Control::Kind::PictureBox:
         return;
     case Control::Kind::Label:
-        autoSize(static_cast<Label&>(control));
+        autoSize(*core_, static_cast<Label&>(control));
         break;
     default:
         break;
@@ -322,28 +290,19 @@ void Form::controlChanged(Control& control)
 
 void Unload(Form& form)
 {
-    if (ended || !form.loaded())
+    if (Ended() || !CoreOf(form).loaded())
         return;
     Integer cancel = 0;
     form.Form_Unload(cancel);
-    if (ended || cancel != 0)
+    if (Ended() || cancel != 0)
         return;
-    form.destroyWindow();
-    if (form.defaultSlot)
-        form.defaultSlot->release();
-}
-
-void End()
-{
-    if (ended)
-        return;
-    ended = true;
-    backend::quit();
-}
-
-bool Ended()
-{
-    return ended;
+    // The timers stop before the window goes.
+    for (Control* c : CoreOf(form).controls())
+        if (c->kind() == Control::Kind::Timer)
+            backend::stopTimer(static_cast<Timer&>(*c));
+    form.releaseWindow();
+    if (DefaultInstanceBase* slot = CoreOf(form).defaultSlot)
+        slot->release();
 }
 
 namespace {
@@ -358,69 +317,31 @@ DefaultInstanceBase::DefaultInstanceBase() { instances().push_back(this); }
 DefaultInstanceBase::~DefaultInstanceBase() { std::erase(instances(), this); }
 const std::vector<DefaultInstanceBase*>& DefaultInstanceBase::all() { return instances(); }
 
-void DeferDelete(std::unique_ptr<Form> form)
+void DefaultInstanceBase::adopt(Form& form)
 {
-    unloaded().push_back(std::move(form));
-    if (unloaded().size() == 1)
-        backend::post(DeleteUnloaded);
+    CoreOf(form).defaultSlot = this;
+    Load(form);
 }
 
-void DeleteUnloaded()
+void DefaultInstanceBase::letGo(std::unique_ptr<Form> form)
+{
+    CoreOf(*form).defaultSlot = nullptr;
+    unloaded().push_back(std::move(form));
+    if (unloaded().size() == 1)
+        backend::post(deleteUnloaded);
+}
+
+void DefaultInstanceBase::deleteUnloaded()
 {
     // A form's destructor may unload another: the list is taken first.
     std::vector<std::unique_ptr<Form>> gone;
     gone.swap(unloaded());
 }
 
-void AbandonAtExit(std::unique_ptr<Form> form)
+void DefaultInstanceBase::abandon(std::unique_ptr<Form> form)
 {
     static auto* abandoned = new std::vector<std::unique_ptr<Form>>;   // never destroyed, on purpose
     abandoned->push_back(std::move(form));
 }
-
-namespace events {
-
-Form* FormOf(Handle hWnd)
-{
-    Form** f = windows().find(hWnd);
-    return f ? *f : nullptr;
-}
-
-std::vector<Form*> LoadedForms()
-{
-    std::vector<Form*> out;
-    windows().forEach([&out](Handle, Form* form) { out.push_back(form); });
-    return out;
-}
-
-void Fail(const std::string& why)
-{
-    if (!failure && !ended)
-        failure = why;
-    End();
-}
-
-const std::optional<std::string>& Failure()
-{
-    return failure;
-}
-
-} // namespace events
-
-namespace testing {
-
-void ResetEnded()
-{
-    ended = false;
-    failure.reset();
-}
-void SetMenuChooser(MenuChooser c) { chooser = std::move(c); }
-
-HandleTables Handles()
-{
-    return {windows().size(), gdi::LiveDCs(), gdi::LiveRegions(), LivePictures(), backend::trayIcons()};
-}
-
-} // namespace testing
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "pixels.h"
 #include "types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,13 @@ Picture LoadResPicture(std::string_view name);
 // A picture's images as the run time holds them, premultiplied, in the order
 // of its file; none for a handle that is no picture.
 std::vector<ConstPixelView> PictureImages(Handle picture);
+
+// A picture made from pixels (premultiplied, row by row) under a name that
+// forms can then give in their design, as if it were built into the
+// program.
+Picture HoldPicture(std::string_view name, int width, int height, std::vector<Pixel> pixels);
+// How many pictures the run time holds.
+std::size_t HeldPictures();
 
 // What to draw a picture with at scale device pixels a pixel: its variant
 // made for that density where it has one (name@2x.png, name@3x.png beside

@@ -1,7 +1,7 @@
 #include "scene.h"
 
 #include "backend.h"
-#include "form.h"
+#include "formcore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,14 +178,14 @@ private:
     }
 
     Scene& scene_;
-    Form& form_;
+    FormCore& form_;
     const Surface& surface_;
     Region clip_;
     bool tick_;
     double k_, s_;
 };
 
-Scene::Scene(Form& form) : form_(form)
+Scene::Scene(FormCore& form) : form_(form)
 {
     const double k = form.pixelsPerUnit();
     for (const Control* c : form.controls())

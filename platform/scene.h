@@ -22,7 +22,7 @@
 namespace platform {
 
 class Control;
-class Form;
+class FormCore;
 class Label;
 
 // Where a backend has a window drawn: its pixels, the window's device pixel
@@ -35,7 +35,7 @@ struct Surface {
 
 class Scene {
 public:
-    explicit Scene(Form& form);
+    explicit Scene(FormCore& form);
     ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -61,7 +61,7 @@ private:
     Rect dirtied(const Control& control);   // where it was and is, in pixels
     std::size_t indexFromBack(const Control& control) const;
 
-    Form& form_;
+    FormCore& form_;
     std::map<const Control*, RectF> painted_;   // where each control was last drawn, in pixels
     std::optional<std::size_t> rearmostChanged_;   // since the last paint, counted from the back
     int ticking_ = 0;

@@ -1,7 +1,8 @@
 #include "shell.h"
 
 #include "events.h"
-#include "winapi.h"
+#include "messages.h"
+#include "windowtable.h"
 
 #include <vector>
 
@@ -13,7 +14,7 @@ bool NotificationArea::notify(std::uint32_t message, const backend::NotifyIcon& 
     auto it = icons_.find(key);
     switch (message) {
     case NIM_ADD: {
-        if (it != icons_.end() || !events::FormOf(record.hWnd))
+        if (it != icons_.end() || !FormOf(record.hWnd))
             return false;
         Icon icon;
         icon.data = record;
@@ -106,6 +107,15 @@ void NotificationArea::chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* it
 {
     HostedPopup choosing(item);
     report(hWnd, uID, {WM_RBUTTONDOWN, WM_RBUTTONUP});
+}
+
+NotificationArea& Icons()
+{
+    // Never destroyed: a program that ends behind the run time's back (the
+    // window system went away) must not take down icons of a window system
+    // that is gone. The run's end empties it while the system is there.
+    static auto* area = new NotificationArea(backend::makeIconPeer);
+    return *area;
 }
 
 } // namespace platform::shell

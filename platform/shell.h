@@ -1,7 +1,8 @@
-// The notification area as the shell keeps it, for a backend whose system
-// has none of its own: one icon per window and identifier, changed by the
-// fields a record's flags name, and mouse activity over it sent to the
-// window as the record's callback message.
+// The notification area as the shell keeps it: one icon per window and
+// identifier, changed by the fields a record's flags name, and mouse
+// activity over it sent to the window as the record's callback message.
+// The run time keeps the program's one area (Icons); each icon is shown by
+// a peer the backend makes.
 #pragma once
 
 #include "backend.h"
@@ -17,13 +18,7 @@
 
 namespace platform::shell {
 
-// The icon as the window system shows it. A system with a shell of its
-// own may refuse a change: the icon then stays as it was.
-class IconPeer {
-public:
-    virtual ~IconPeer() = default;
-    virtual bool update(const backend::NotifyIcon& icon) = 0;
-};
+using backend::IconPeer;
 
 class NotificationArea {
 public:
@@ -58,5 +53,10 @@ private:
     MakePeer make_;
     std::map<Key, Icon> icons_;
 };
+
+// The program's notification area, its icons shown by the backend's peers
+// (backend::makeIconPeer). Shell_NotifyIconA changes it; a window that
+// goes takes its icons with it; the end of the run empties it.
+NotificationArea& Icons();
 
 } // namespace platform::shell

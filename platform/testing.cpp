@@ -1,10 +1,15 @@
-// The test seams that every backend shares.
+// The test seams that every backend shares: the run time's own, on
+// whichever backend the tests run. Only tests and benchmarks link them.
 #include "testing.h"
 
 #include "backend.h"
 #include "events.h"
+#include "formcore.h"
 #include "gdi.h"
+#include "menus.h"
 #include "scene.h"
+#include "shell.h"
+#include "windowtable.h"
 
 #include <cmath>
 
@@ -15,24 +20,55 @@ void Tick(Timer& timer)
     events::Tick(timer);
 }
 
+void ResetEnded()
+{
+    BeginAgain();
+}
+
+void SetMenuChooser(MenuChooser chooser)
+{
+    ChooseMenusWith(std::move(chooser));
+}
+
+void FixClock(std::optional<Date> date)
+{
+    FixNow(date);
+}
+
 void ResetForms()
 {
     for (DefaultInstanceBase* instance : DefaultInstanceBase::all())
         instance->release();
     ProcessEvents();
-    DeleteUnloaded();
+    DefaultInstanceBase::deleteUnloaded();
     ResetEnded();
+}
+
+std::size_t LiveRegions()
+{
+    return gdi::LiveRegions();
+}
+
+std::size_t LivePictures()
+{
+    return HeldPictures();
+}
+
+HandleTables Handles()
+{
+    return {WindowCount(), gdi::LiveDCs(), gdi::LiveRegions(), HeldPictures(), shell::Icons().size()};
 }
 
 Pixels Render(Form& form, double scale)
 {
     Pixels out;
-    if (!form.loaded())
+    const FormCore& core = CoreOf(form);
+    if (!core.loaded())
         return out;
-    const int width = static_cast<int>(std::ceil(form.clientWidth() * scale));
-    const int height = static_cast<int>(std::ceil(form.clientHeight() * scale));
+    const int width = static_cast<int>(std::ceil(core.clientWidth() * scale));
+    const int height = static_cast<int>(std::ceil(core.clientHeight() * scale));
     Pixmap image(width, height, 0xFF000000u);
-    form.scene().paint({image.view(), {0, 0}, scale}, platform::Rect{0, 0, width, height});
+    core.scene().paint({image.view(), {0, 0}, scale}, platform::Rect{0, 0, width, height});
     out.width = width, out.height = height;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -42,13 +78,14 @@ Pixels Render(Form& form, double scale)
 
 void Paint(Form& form, int x, int y, int width, int height)
 {
-    if (!form.loaded())
+    const FormCore& core = CoreOf(form);
+    if (!core.loaded())
         return;
     static Pixmap target;
-    if (target.width() != form.clientWidth() || target.height() != form.clientHeight())
-        target = Pixmap(form.clientWidth(), form.clientHeight(), 0xFF000000u);
+    if (target.width() != core.clientWidth() || target.height() != core.clientHeight())
+        target = Pixmap(core.clientWidth(), core.clientHeight(), 0xFF000000u);
     const platform::Rect area = width < 0 ? target.view().rect() : platform::Rect{x, y, x + width, y + height};
-    form.scene().paint({target.view(), {0, 0}, 1}, area);
+    core.scene().paint({target.view(), {0, 0}, 1}, area);
 }
 
 std::vector<std::uint32_t> ReadAllPixels(Handle hdc, int& width, int& height)
@@ -76,27 +113,65 @@ std::vector<Rect> RegionRects(Handle region)
 
 std::vector<Rect> WindowShape(Form& form)
 {
-    return RegionRects(form.shapeRegion());
+    return RegionRects(CoreOf(form).shapeRegion());
+}
+
+void AddPicture(const std::string& name, const Pixels& pixels)
+{
+    // Given straight; held premultiplied.
+    std::vector<Pixel> held(pixels.argb.size());
+    for (std::size_t i = 0; i < pixels.argb.size(); ++i) {
+        const std::uint32_t p = pixels.argb[i], a = p >> 24;
+        auto channel = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
+        held[i] = a << 24 | channel(16) | channel(8) | channel(0);
+    }
+    HoldPicture(name, pixels.width, pixels.height, std::move(held));
+}
+
+Pixels PicturePixels(const Picture& picture)
+{
+    Pixels out;
+    const std::vector<ConstPixelView> images = PictureImages(picture.Handle);
+    if (images.empty())
+        return out;
+    const ConstPixelView& image = images.front();
+    out.width = image.width, out.height = image.height;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.at(x, y), a = p >> 24;
+            auto channel = [&](int shift) { return a ? ((p >> shift & 0xFF) * 255 + a / 2) / a << shift : 0; };
+            out.argb.push_back(a << 24 | channel(16) | channel(8) | channel(0));
+        }
+    return out;
 }
 
 bool IsTopMost(Form& form)
 {
-    return form.loaded() && form.topMost();
+    const FormCore& core = CoreOf(form);
+    return core.loaded() && core.topMost();
 }
 
 int PointerState(Form& form)
 {
-    return static_cast<int>(form.pointerIcon());
+    return static_cast<int>(CoreOf(form).pointerIcon());
 }
 
 std::size_t TrayIcons()
 {
-    return backend::trayIcons();
+    return shell::Icons().size();
+}
+
+std::optional<TrayIconState> TrayIconOf(Handle hWnd, std::uint32_t uID)
+{
+    const backend::NotifyIcon* icon = shell::Icons().find(hWnd, uID);
+    if (!icon)
+        return std::nullopt;
+    return TrayIconState{icon->tip, icon->hIcon};
 }
 
 TextSize MeasureCaption(Form& form, const Label& label)
 {
-    const backend::TextSize size = backend::measureText(form.fontOf(label), label.Caption);
+    const backend::TextSize size = backend::measureText(CoreOf(form).fontOf(label), label.Caption);
     return {size.width, size.height};
 }
 

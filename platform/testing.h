@@ -1,12 +1,15 @@
 // Seams for tests: starting the run time without its message loop, fixing
 // the time, choosing from menus, looking at what a window shows, and into
-// the platform's handle tables. Every backend provides them; what only one
-// backend can show is in that backend's own testing header.
+// the platform's handle tables. They are a library of their own that only
+// tests and benchmarks link (platform_testing, with each backend's own
+// part); what only one backend can show is in that backend's testing
+// header.
 #pragma once
 
 #include "clock.h"
 #include "controls.h"
 #include "form.h"
+#include "menus.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,8 @@ void StartRunTime(int argc, char** argv);
 void ProcessEvents(int milliseconds = 0);
 
 void ResetEnded();
+// Fixes the time Now() returns, or gives back the system clock.
+void FixClock(std::optional<Date> date);
 // A tick of a timer as the run time delivers one: its Timer event, then
 // what the event changed painted as a tick paints it.
 void Tick(Timer& timer);
@@ -37,7 +42,7 @@ HandleTables Handles();
 
 // While set, PopupMenu opens nothing on screen and asks this instead which
 // item the user chose; nullptr dismisses the menu.
-using MenuChooser = std::function<Menu*(Menu& menu)>;
+using MenuChooser = platform::MenuChooser;
 void SetMenuChooser(MenuChooser chooser);
 
 struct Pixels {

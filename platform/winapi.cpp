@@ -5,10 +5,12 @@
 #include "backend.h"
 #include "calllog.h"
 #include "events.h"
+#include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
-#include "testing.h"
+#include "shell.h"
 #include "text.h"
+#include "windowtable.h"
 
 #include <algorithm>
 
@@ -59,23 +61,23 @@ int kindOf(const Region& r)
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
     record("SetWindowPos", {hWnd, static_cast<std::int32_t>(hWndInsertAfter), X, Y, cx, cy, uFlags});
-    Form* form = events::FormOf(hWnd);
+    Form* form = FormOf(hWnd);
     if (!form)
         return succeeded(false);
     // Only the z-order band is supported: the clock never moves or sizes
     // itself through this call.
     if (hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == HWND_NOTOPMOST)
-        form->setTopMost(hWndInsertAfter == HWND_TOPMOST);
+        CoreOf(*form).setTopMost(hWndInsertAfter == HWND_TOPMOST);
     return succeeded(true);
 }
 
 int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw)
 {
     record("SetWindowRgn", {hWnd, hRgn, bRedraw});
-    Form* form = events::FormOf(hWnd);
+    Form* form = FormOf(hWnd);
     if (!form)
         return succeeded(false);
-    form->setShape(hRgn);   // the region belongs to the window from now on
+    CoreOf(*form).setShape(hRgn);   // the region belongs to the window from now on
     return succeeded(true);
 }
 
@@ -86,8 +88,9 @@ BOOL SetForegroundWindow(HWND hWnd)
     // the click belongs to the tray host's menu.
     if (const HostedPopup* hosted = HostedPopup::current(); hosted && hosted->asking())
         return succeeded(false);
-    Form* form = events::FormOf(hWnd);
-    return succeeded(form && form->window() && form->window()->activate());
+    Form* form = FormOf(hWnd);
+    backend::Window* window = form ? CoreOf(*form).window() : nullptr;
+    return succeeded(window && window->activate());
 }
 
 BOOL ReleaseCapture()
@@ -171,11 +174,7 @@ BOOL Shell_NotifyIconA(UINT dwMessage, void* lpData)
     icon.uCallbackMessage = readU32(bytes + 16);
     icon.hIcon = readU32(bytes + 20);
     icon.tip = FromAnsi(std::string_view(reinterpret_cast<const char*>(bytes + 24), 64));
-    return succeeded(backend::notifyIcon(dwMessage, icon));
-}
-
-namespace testing {
-std::size_t LiveRegions() { return gdi::LiveRegions(); }
+    return succeeded(shell::Icons().notify(dwMessage, icon));
 }
 
 } // namespace platform

@@ -1,29 +1,28 @@
 // The null backend: no window system at all, only the state a window
 // system would hold, so the portable run time can be tested anywhere. Its
-// windows show nothing, its menus are dismissed, its text has a width of
-// half its size a character, and its timers fire while tests process events.
-#include "../accessible.h"
-#include "../backend.h"
+// windows show nothing but keep what they were asked to show, its menus are
+// dismissed, its text has a width of half its size a character, and its
+// timers fire while tests process events.
+#include "null.h"
+
+#include "../clock.h"
+#include "../ending.h"
 #include "../events.h"
-#include "../shell.h"
 #include "../faces.h"
 #include "../menus.h"
-#include "../testing.h"
-#include "testing.h"
+#include "../raster.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <thread>
 #include <utility>
 
-namespace platform::backend {
+namespace platform::null {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::deque<std::function<void()>>& tasks()
 {
@@ -32,97 +31,7 @@ std::deque<std::function<void()>>& tasks()
 }
 
 bool quitting = false;
-bool listening = false;                 // set by tests
-std::optional<std::string> openFails;   // set by tests
-std::optional<std::string> windowsFail;
-
-// The session as tests set it up: whether another program holds the name,
-// how often it was asked, and what a later start would run.
-struct Session {
-    bool heldElsewhere = false;
-    int claims = 0;
-    std::function<void()> startedAgain;
-};
-Session& session()
-{
-    static Session s;
-    return s;
-}
-
-class NullWindow;
-std::vector<NullWindow*>& windows()
-{
-    static std::vector<NullWindow*> all;
-    return all;
-}
 NullWindow* active = nullptr;
-
-class NullWindow : public Window {
-public:
-    NullWindow(Form& form, const WindowStyle& style) : form_(form), style_(style) { windows().push_back(this); }
-    ~NullWindow() override
-    {
-        std::erase(windows(), this);
-        if (active == this)
-            active = nullptr;
-    }
-
-    void show(const Placement&) override
-    {
-        visible_ = true;
-        if (style_.activateWhenShown)
-            active = this;
-    }
-    void bringForward() override { state_ = WindowNormal, active = this; }
-    bool visible() const override { return visible_; }
-    void setWindowState(Integer state) override { state_ = state; }
-    void setCaption(const std::string&) override {}
-    void setPointer(Handle) override {}
-    void setTopMost(bool) override {}
-    void setShape(const Region*) override {}
-    bool activate() override { return (active = this) != nullptr; }
-    void moveWithMouse() override {}
-    Menu* popupMenu(const std::vector<MenuEntry>&, std::optional<Point> at) override
-    {
-        menuPlaces_.push_back(at);
-        return nullptr;
-    }
-    void accessibleValueChanged() override { ++valueChanges_; }
-    void invalidate(const Region& area) override { invalidated_ += area; }
-    void paintNow(const Region& area) override { paintedNow_ += area; }
-    void addButton(CommandButton& button, const Rect&, const Font&) override { buttons_.push_back(&button); }
-    void focusButton(CommandButton& button) override { focused_ = &button; }
-    void hide() { visible_ = false; }
-    void close() override
-    {
-        visible_ = false;
-        closed_ = true;
-        post([this] { delete this; });
-    }
-
-    Form& form() const { return form_; }
-    const WindowStyle& style() const { return style_; }
-    Integer state() const { return state_; }
-    bool closed() const { return closed_; }
-    CommandButton* focused() const { return focused_; }
-    const std::vector<CommandButton*>& buttons() const { return buttons_; }
-    void focus(CommandButton* b) { focused_ = b; }
-    Region takeInvalidated() { return std::exchange(invalidated_, {}); }
-    Region takePaintedNow() { return std::exchange(paintedNow_, {}); }
-    const std::vector<std::optional<Point>>& menuPlaces() const { return menuPlaces_; }
-    int valueChanges() const { return valueChanges_; }
-
-private:
-    Form& form_;
-    WindowStyle style_;
-    bool visible_ = false, closed_ = false;
-    Integer state_ = WindowNormal;
-    std::vector<CommandButton*> buttons_;
-    CommandButton* focused_ = nullptr;
-    Region invalidated_, paintedNow_;
-    std::vector<std::optional<Point>> menuPlaces_;
-    int valueChanges_ = 0;
-};
 
 struct Armed {
     Clock::time_point due;
@@ -135,15 +44,102 @@ std::map<Timer*, Armed>& timers()
     return armed;
 }
 
-class NullIcon : public shell::IconPeer {
+class NullIcon : public backend::IconPeer {
 public:
-    bool update(const NotifyIcon&) override { return true; }
+    bool update(const backend::NotifyIcon&) override { return true; }
 };
 
-shell::NotificationArea& notificationArea()
+} // namespace
+
+bool listening = false;
+std::optional<std::string> openFails;
+std::optional<std::string> windowsFail;
+
+Session& session()
 {
-    static shell::NotificationArea area([](const NotifyIcon&) { return std::make_unique<NullIcon>(); });
-    return area;
+    static Session s;
+    return s;
+}
+
+std::vector<NullWindow*>& windows()
+{
+    static std::vector<NullWindow*> all;
+    return all;
+}
+
+NullWindow* activeWindow()
+{
+    return active;
+}
+
+NullWindow::NullWindow(Form& form, const backend::WindowStyle& style)
+    : form_(form), style_(style), caption_(style.caption), pointer_(0)
+{
+    windows().push_back(this);
+}
+
+NullWindow::~NullWindow()
+{
+    std::erase(windows(), this);
+    if (active == this)
+        active = nullptr;
+}
+
+void NullWindow::show(const backend::Placement& placement)
+{
+    visible_ = true;
+    placement_ = placement;
+    if (style_.activateWhenShown)
+        active = this;
+}
+
+void NullWindow::bringForward()
+{
+    state_ = WindowNormal;
+    active = this;
+    ++broughtForward_;
+}
+
+void NullWindow::setShape(const Region* shape)
+{
+    if (shape)
+        shape_ = *shape;
+    else
+        shape_.reset();
+}
+
+bool NullWindow::activate()
+{
+    active = this;
+    return true;
+}
+
+Menu* NullWindow::popupMenu(const std::vector<MenuEntry>&, std::optional<Point> at)
+{
+    menuPlaces_.push_back(at);
+    return nullptr;
+}
+
+void NullWindow::addButton(CommandButton& button, const Rect& place, const Font& font)
+{
+    buttons_.push_back({&button, place, font});
+}
+
+void NullWindow::close()
+{
+    visible_ = false;
+    closed_ = true;
+    backend::post([this] { delete this; });
+}
+
+Region NullWindow::takeInvalidated()
+{
+    return std::exchange(invalidated_, {});
+}
+
+Region NullWindow::takePaintedNow()
+{
+    return std::exchange(paintedNow_, {});
 }
 
 void runDueTimers()
@@ -174,12 +170,16 @@ void runTasks()
     }
 }
 
-} // namespace
+} // namespace platform::null
+
+namespace platform::backend {
+
+using null::NullWindow;
 
 std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle& style)
 {
-    if (windowsFail) {
-        events::Fail(*windowsFail);
+    if (null::windowsFail) {
+        Fail(*null::windowsFail);
         return nullptr;
     }
     return std::make_unique<NullWindow>(form, style);
@@ -187,8 +187,8 @@ std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle& styl
 
 std::optional<std::string> open(int, char**, std::function<void()>)
 {
-    quitting = false;
-    return openFails;
+    null::quitting = false;
+    return null::openFails;
 }
 
 std::string commandLineHelp()
@@ -205,24 +205,25 @@ void showMessage(const std::string&, const std::string&, bool) {}
 
 SessionClaim claimSession(const std::string&, std::function<void()> startedAgain)
 {
-    ++session().claims;
-    if (session().heldElsewhere)
+    null::Session& session = null::session();
+    ++session.claims;
+    if (session.heldElsewhere)
         return SessionClaim::Taken;
-    session().startedAgain = std::move(startedAgain);
+    session.startedAgain = std::move(startedAgain);
     return SessionClaim::Claimed;
 }
 
 int loop()
 {
-    while (!quitting) {
-        runTasks();
-        runDueTimers();
-        if (!tasks().empty())
+    while (!null::quitting) {
+        null::runTasks();
+        null::runDueTimers();
+        if (!null::tasks().empty())
             continue;
-        if (timers().empty())
+        if (null::timers().empty())
             break;   // nothing could ever happen
-        auto next = timers().begin()->second.due;
-        for (const auto& [timer, armed] : timers())
+        auto next = null::timers().begin()->second.due;
+        for (const auto& [timer, armed] : null::timers())
             next = std::min(next, armed.due);
         std::this_thread::sleep_until(next);
     }
@@ -231,20 +232,19 @@ int loop()
 
 void quit()
 {
-    quitting = true;
-    for (NullWindow* w : windows())
+    null::quitting = true;
+    for (NullWindow* w : null::windows())
         w->hide();
 }
 
 void post(std::function<void()> task)
 {
-    tasks().push_back(std::move(task));
+    null::tasks().push_back(std::move(task));
 }
 
 void finish()
 {
-    runTasks();
-    notificationArea().clear();
+    null::runTasks();
 }
 
 bool releaseCapture()
@@ -259,12 +259,12 @@ Date localTime()
 
 void startTimer(Timer& timer, int delayMs, bool repeat)
 {
-    timers()[&timer] = {Clock::now() + std::chrono::milliseconds(delayMs), delayMs, repeat};
+    null::timers()[&timer] = {null::Clock::now() + std::chrono::milliseconds(delayMs), delayMs, repeat};
 }
 
 void stopTimer(Timer& timer)
 {
-    timers().erase(&timer);
+    null::timers().erase(&timer);
 }
 
 TextSize measureText(const Font& font, const std::string& text)
@@ -281,7 +281,7 @@ Coverage textCoverage(const Font&, const std::string&, double, double, double, d
 
 bool assistiveTechnologyListening()
 {
-    return listening;
+    return null::listening;
 }
 
 std::string shortTime(int hour, int minute)
@@ -291,217 +291,9 @@ std::string shortTime(int hour, int minute)
     return text;
 }
 
-bool notifyIcon(std::uint32_t message, const NotifyIcon& data)
+std::unique_ptr<IconPeer> makeIconPeer(const NotifyIcon&)
 {
-    return notificationArea().notify(message, data);
-}
-
-void removeIconsOf(Handle hWnd)
-{
-    notificationArea().removeIconsOf(hWnd);
-}
-
-std::size_t trayIcons()
-{
-    return notificationArea().size();
+    return std::make_unique<null::NullIcon>();
 }
 
 } // namespace platform::backend
-
-namespace platform::testing {
-
-using backend::NullWindow;
-
-namespace {
-NullWindow* windowOf(Form& form) { return static_cast<NullWindow*>(form.window()); }
-}
-
-void StartRunTime(int, char**) {}
-
-void FailOpen(std::optional<std::string> why)
-{
-    backend::openFails = std::move(why);
-}
-
-void FailWindows(std::optional<std::string> why)
-{
-    backend::windowsFail = std::move(why);
-}
-
-void HoldSessionElsewhere(bool held)
-{
-    backend::session() = {held, 0, {}};
-}
-
-int SessionClaims()
-{
-    return backend::session().claims;
-}
-
-void StartAgain()
-{
-    if (auto& again = backend::session().startedAgain)
-        backend::post(again);
-}
-
-DesktopWindow DesktopWindowOf(Form& form)
-{
-    NullWindow* w = windowOf(form);
-    return w ? DesktopWindow{w->style().onEveryWorkspace, w->style().activateWhenShown} : DesktopWindow{};
-}
-
-Integer NativeWindowState(Form& form)
-{
-    NullWindow* w = windowOf(form);
-    return w ? w->state() : WindowNormal;
-}
-
-Region TakeInvalidated(Form& form)
-{
-    NullWindow* w = windowOf(form);
-    return w ? w->takeInvalidated() : Region();
-}
-
-Region TakePaintedNow(Form& form)
-{
-    NullWindow* w = windowOf(form);
-    return w ? w->takePaintedNow() : Region();
-}
-
-void ListenAsAssistiveTechnology(bool listen)
-{
-    backend::listening = listen;
-}
-
-int ValueChangesTold(Form& form)
-{
-    NullWindow* w = windowOf(form);
-    return w ? w->valueChanges() : 0;
-}
-
-std::vector<std::optional<Point>> MenuPlaces(Form& form)
-{
-    NullWindow* w = windowOf(form);
-    return w ? w->menuPlaces() : std::vector<std::optional<Point>>{};
-}
-
-void ProcessEvents(int milliseconds)
-{
-    const auto until = backend::Clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        backend::runTasks();
-        backend::runDueTimers();
-    } while (backend::Clock::now() < until);
-}
-
-std::optional<TrayIconState> TrayIconOf(Handle hWnd, std::uint32_t uID)
-{
-    const backend::NotifyIcon* icon = backend::notificationArea().find(hWnd, uID);
-    if (!icon)
-        return std::nullopt;
-    return TrayIconState{icon->tip, icon->hIcon};
-}
-
-Form* ActiveForm()
-{
-    return backend::active && !backend::active->closed() ? &backend::active->form() : nullptr;
-}
-
-void PressKey(Form& form, Key key)
-{
-    NullWindow* w = windowOf(form);
-    if (!w)
-        return;
-    CommandButton* pressed = nullptr;
-    if (key == Key::Enter)
-        pressed = ButtonForKey(form, platform::Key::Enter);
-    else if (key == Key::Escape)
-        pressed = ButtonForKey(form, platform::Key::Escape);
-    else if (key == Key::Space)
-        pressed = w->focused();
-    else if (key == Key::Menu || key == Key::ShiftF10)
-        events::ContextMenuKey(form);
-    else if (!w->buttons().empty()) {
-        auto it = std::find(w->buttons().begin(), w->buttons().end(), w->focused());
-        w->focus(it == w->buttons().end() || it + 1 == w->buttons().end() ? w->buttons().front() : *(it + 1));
-    }
-    if (pressed)
-        events::Click(*pressed);
-}
-
-void ClickButton(Form& form, CommandButton& button)
-{
-    if (windowOf(form))
-        events::Click(button);
-}
-
-namespace {
-
-const char* roleName(AccessibleRole role)
-{
-    switch (role) {
-    case AccessibleRole::Dialog: return "dialog";
-    case AccessibleRole::Clock: return "clock";
-    case AccessibleRole::StaticText: return "static text";
-    case AccessibleRole::Graphic: return "graphic";
-    case AccessibleRole::PushButton: return "push button";
-    case AccessibleRole::Default:
-    case AccessibleRole::Window: break;
-    }
-    return "window";
-}
-
-AccessibleObject objectOf(const accessible::Node& node, bool focused)
-{
-    const platform::Rect& r = node.place;
-    return {roleName(node.role), node.name, node.value, {r.left, r.top, r.right, r.bottom}, focused, {}};
-}
-
-} // namespace
-
-// The null backend has no system to hand the tree to: it is read as the
-// run time describes it.
-std::optional<AccessibleObject> ReadAccessible(Form& form)
-{
-    NullWindow* w = windowOf(form);
-    if (!w)
-        return std::nullopt;
-    const accessible::Tree tree = accessible::Describe(form);
-    AccessibleObject out = objectOf(tree.window, false);
-    for (const accessible::Node& child : tree.children)
-        out.children.push_back(objectOf(child, child.button && child.button == w->focused()));
-    return out;
-}
-
-bool PressAccessible(Form& form, std::size_t child)
-{
-    if (!windowOf(form))
-        return false;
-    const accessible::Tree tree = accessible::Describe(form);
-    if (child >= tree.children.size() || !tree.children[child].button)
-        return false;
-    for (CommandButton* b : TabOrder(form))
-        if (b == tree.children[child].button)
-            events::Click(*b);
-    return true;
-}
-
-void CloseBox(Form& form)
-{
-    if (windowOf(form))
-        events::Close(form);
-}
-
-CommandButton* FocusedButton(Form& form)
-{
-    NullWindow* w = windowOf(form);
-    return w ? w->focused() : nullptr;
-}
-
-std::size_t ShownWindows()
-{
-    return static_cast<std::size_t>(std::count_if(backend::windows().begin(), backend::windows().end(),
-                                                  [](const NullWindow* w) { return w->visible(); }));
-}
-
-} // namespace platform::testing

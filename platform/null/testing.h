@@ -1,5 +1,5 @@
 // Seams for tests on the null backend: what the run time asked its windows
-// to paint again, and a start that fails.
+// to show and to paint again, and a start that fails.
 #pragma once
 
 #include "../testing.h"
@@ -44,5 +44,29 @@ struct DesktopWindow {
 };
 DesktopWindow DesktopWindowOf(Form& form);
 Integer NativeWindowState(Form& form);
+
+// What a form's window keeps of what the run time last asked it to show:
+// its caption, its pointer (0 the arrow, else the icon), whether it stays
+// above other windows, its shape (nullopt for the whole window), where it
+// was last shown (nullopt before it was; the client area's top left, or
+// nullopt within that where the system places it), how often it was
+// brought forward and set to follow the mouse, and its push buttons.
+struct WindowKept {
+    std::string caption;
+    Handle pointer = 0;
+    bool topMost = false;
+    std::optional<std::vector<Rect>> shape;
+    std::optional<std::optional<Point>> shownAt;
+    int broughtForward = 0, moves = 0;
+    struct Button {
+        const CommandButton* button;
+        Rect place;
+        std::string font;
+        bool operator==(const Button&) const = default;
+    };
+    std::vector<Button> buttons;
+};
+// Nothing for a form without a window.
+std::optional<WindowKept> KeptByWindow(Form& form);
 
 } // namespace platform::testing

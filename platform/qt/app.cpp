@@ -1,6 +1,7 @@
 // The application, the event loop, timers, signals and ending the program.
 #include "../application.h"
 #include "../backend.h"
+#include "../clock.h"
 #include "../events.h"
 #include "qtbackend.h"
 #include "window.h"
@@ -205,7 +206,6 @@ void post(std::function<void()> task)
 
 void finish()
 {
-    qt::dropTrayIcons();
     qt::timers().clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qt::stopApplication();

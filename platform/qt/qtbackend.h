@@ -10,6 +10,9 @@
 #include <QFont>
 #include <QIcon>
 #include <QRegion>
+#include <QSystemTrayIcon>
+
+#include <cstdint>
 
 #include <functional>
 #include <optional>
@@ -83,7 +86,20 @@ void stopApplication();
 // or nothing once the application runs.
 std::optional<std::string> startQt(int& argc, char** argv);
 
-// The notification area's icons go before the application does.
-void dropTrayIcons();
+// A window's icon in the notification area as it is shown (tray.cpp):
+// made once the window settled on the screen, with its tip and whether it
+// has an image.
+struct TrayIconShown {
+    bool made = false;
+    std::string tip;
+    bool hasImage = false;
+};
+std::optional<TrayIconShown> trayIconShown(Handle hWnd, std::uint32_t uID);
+// What a tray host reports of the mouse over the icon, as Qt's reasons;
+// false while the icon is not made.
+bool reportTrayActivity(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason);
+// Whether the icons show through a StatusNotifierItem host, when set,
+// whatever the session bus says.
+extern std::optional<bool> assumedStatusNotifierHost;
 
 } // namespace platform::qt

@@ -9,7 +9,7 @@
 #include "qtbackend.h"
 
 #include "../accessible.h"
-#include "../events.h"
+#include "../windowtable.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -108,7 +108,7 @@ Pixmaps pixmapsOf(Handle picture)
 // called; the tip stays the record's.
 QString titleOf(const backend::NotifyIcon& data)
 {
-    const Form* form = events::FormOf(data.hWnd);
+    const Form* form = FormOf(data.hWnd);
     return form ? QString::fromStdString(accessible::NameOf(*form)) : QGuiApplication::applicationDisplayName();
 }
 

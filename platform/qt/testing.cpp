@@ -2,6 +2,8 @@
 #include "testing.h"
 
 #include "../events.h"
+#include "../formcore.h"
+#include "../windowtable.h"
 #include "facetext.h"
 #include "qtbackend.h"
 #include "window.h"
@@ -41,7 +43,7 @@ void ProcessEvents(int milliseconds)
 }
 
 namespace {
-qt::FormWindow* windowOf(Form& form) { return static_cast<qt::FormWindow*>(form.window()); }
+qt::FormWindow* windowOf(Form& form) { return static_cast<qt::FormWindow*>(CoreOf(form).window()); }
 }
 
 namespace {
@@ -120,7 +122,7 @@ CommandButton* FocusedButton(Form& form)
     qt::FormWindow* w = windowOf(form);
     if (!w || !w->focusWidget())
         return nullptr;
-    for (Control* c : form.controls())
+    for (Control* c : CoreOf(form).controls())
         if (c->kind() == Control::Kind::CommandButton) {
             auto* button = static_cast<CommandButton*>(c);
             if (w->buttonOf(*button) == w->focusWidget())
@@ -187,7 +189,7 @@ bool PressAccessible(Form& form, std::size_t child)
 Form* ActiveForm()
 {
     auto* window = dynamic_cast<qt::FormWindow*>(QApplication::activeWindow());
-    return window && !window->closed() ? events::FormOf(window->handle()) : nullptr;
+    return window && !window->closed() ? FormOf(window->handle()) : nullptr;
 }
 
 std::size_t ShownWindows()
@@ -289,6 +291,27 @@ void PaintHighlightedSubmenuItem(int times)
     QPainter painter(&image);
     for (int i = 0; i < times; ++i)
         menu.paintHighlighted(sub->menuAction(), painter);
+}
+
+std::optional<QtTrayIcon> QtTrayIconOf(Handle hWnd, std::uint32_t uID)
+{
+    const std::optional<qt::TrayIconShown> shown = qt::trayIconShown(hWnd, uID);
+    if (!shown)
+        return std::nullopt;
+    return QtTrayIcon{shown->made, shown->tip, shown->hasImage};
+}
+
+bool ReportTrayActivity(Handle hWnd, std::uint32_t uID, TrayReport report)
+{
+    static constexpr QSystemTrayIcon::ActivationReason reasons[] = {
+        QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context,
+        QSystemTrayIcon::MiddleClick};
+    return qt::reportTrayActivity(hWnd, uID, reasons[static_cast<int>(report)]);
+}
+
+void AssumeStatusNotifierHost(std::optional<bool> sni)
+{
+    qt::assumedStatusNotifierHost = sni;
 }
 
 } // namespace platform::testing

@@ -1,16 +1,16 @@
-// The notification area on Qt: the run time's table of icons (shell.h),
-// each shown through a StatusNotifierItem host as an item of the program's
+// The notification area on Qt: each icon of the run time's table (shell.h)
+// shown through a StatusNotifierItem host as an item of the program's
 // own (sni.h), which also exports the menu a right click opens, or else
 // docked over XEmbed as a QSystemTrayIcon. What the host or Qt reports
 // about the mouse becomes the mouse messages a shell sends for them.
 #include "../backend.h"
-#include "../events.h"
+#include "../formcore.h"
 #include "../menus.h"
 #include "../shell.h"
-#include "../winapi.h"
+#include "../messages.h"
+#include "../windowtable.h"
 #include "qtbackend.h"
 #include "sni.h"
-#include "testing.h"
 #include "window.h"
 
 #include <QCoreApplication>
@@ -52,21 +52,18 @@ bool askStatusNotifierHost()
     return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
 }
 
-std::optional<bool>& assumedStatusNotifier()
-{
-    static std::optional<bool> assumed;   // set by tests only
-    return assumed;
-}
-
 bool throughStatusNotifier()
 {
-    if (assumedStatusNotifier())
-        return *assumedStatusNotifier();
+    if (assumedStatusNotifierHost)
+        return *assumedStatusNotifierHost;
     static const bool sni = askStatusNotifierHost();
     return sni;
 }
 
-shell::NotificationArea& area();
+shell::NotificationArea& area()
+{
+    return shell::Icons();
+}
 
 // Made before the window it belongs to is first on the screen, with no tray
 // host running, a Qt tray icon has been seen to leave Qt believing the window
@@ -75,8 +72,8 @@ shell::NotificationArea& area();
 // the window is not on the screen, and at once for a window that is hidden.
 bool windowSettled(Handle hWnd)
 {
-    Form* form = events::FormOf(hWnd);
-    auto* window = form ? static_cast<FormWindow*>(form->window()) : nullptr;
+    Form* form = FormOf(hWnd);
+    auto* window = form ? static_cast<FormWindow*>(CoreOf(*form).window()) : nullptr;
     if (!window || !window->visible())
         return true;
     return window->windowHandle() && window->windowHandle()->isExposed();
@@ -96,7 +93,7 @@ std::vector<TrayIcon*>& exporting()
     return icons;
 }
 
-class TrayIcon : public shell::IconPeer {
+class TrayIcon : public backend::IconPeer {
 public:
     explicit TrayIcon(const backend::NotifyIcon& data) : hWnd_(data.hWnd), uID_(data.uID), data_(data)
     {
@@ -122,7 +119,7 @@ public:
             item_->refreshMenu();
     }
 
-    testing::QtTrayIcon shown() const
+    TrayIconShown shown() const
     {
         if (qtIcon_)
             return {true, qtIcon_->toolTip().toStdString(), !qtIcon_->icon().isNull()};
@@ -239,16 +236,6 @@ void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason 
     }
 }
 
-// Never destroyed: a program that ends behind the run time's back (the
-// window system went away) must not delete icons of a window system that
-// is gone. The event loop's end takes them away (backend::finish).
-shell::NotificationArea& area()
-{
-    static auto* icons = new shell::NotificationArea(
-        [](const backend::NotifyIcon& data) { return std::make_unique<TrayIcon>(data); });
-    return *icons;
-}
-
 TrayIcon* iconOf(Handle hWnd, std::uint32_t uID)
 {
     return static_cast<TrayIcon*>(area().peer(hWnd, uID));
@@ -283,59 +270,29 @@ void refreshExportedMenusLater()
 
 } // namespace
 
-void dropTrayIcons()
+std::optional<bool> assumedStatusNotifierHost;
+
+std::optional<TrayIconShown> trayIconShown(Handle hWnd, std::uint32_t uID)
 {
-    area().clear();
+    const TrayIcon* peer = iconOf(hWnd, uID);
+    if (!peer)
+        return std::nullopt;
+    return peer->shown();
+}
+
+bool reportTrayActivity(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason)
+{
+    TrayIcon* peer = iconOf(hWnd, uID);
+    return peer && peer->report(reason);
 }
 
 } // namespace platform::qt
 
 namespace platform::backend {
 
-bool notifyIcon(std::uint32_t message, const NotifyIcon& data)
+std::unique_ptr<IconPeer> makeIconPeer(const NotifyIcon& icon)
 {
-    return qt::area().notify(message, data);
-}
-
-void removeIconsOf(Handle hWnd)
-{
-    qt::area().removeIconsOf(hWnd);
-}
-
-std::size_t trayIcons()
-{
-    return qt::area().size();
+    return std::make_unique<qt::TrayIcon>(icon);
 }
 
 } // namespace platform::backend
-
-namespace platform::testing {
-
-std::optional<TrayIconState> TrayIconOf(Handle hWnd, std::uint32_t uID)
-{
-    const backend::NotifyIcon* icon = qt::area().find(hWnd, uID);
-    if (!icon)
-        return std::nullopt;
-    return TrayIconState{icon->tip, icon->hIcon};
-}
-
-std::optional<QtTrayIcon> QtTrayIconOf(Handle hWnd, std::uint32_t uID)
-{
-    const qt::TrayIcon* peer = qt::iconOf(hWnd, uID);
-    if (!peer)
-        return std::nullopt;
-    return peer->shown();
-}
-
-bool ReportTrayActivity(Handle hWnd, std::uint32_t uID, TrayReport report)
-{
-    qt::TrayIcon* peer = qt::iconOf(hWnd, uID);
-    static constexpr QSystemTrayIcon::ActivationReason reasons[] = {
-        QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context,
-        QSystemTrayIcon::MiddleClick};
-    return peer && peer->report(reasons[static_cast<int>(report)]);
-}
-
-void AssumeStatusNotifierHost(std::optional<bool> sni) { qt::assumedStatusNotifier() = sni; }
-
-} // namespace platform::testing

@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include "../events.h"
+#include "../formcore.h"
 #include "../scene.h"
 #include "../screens.h"
 #include "qtbackend.h"
@@ -377,7 +378,7 @@ bool FormWindow::paintIntoBackingStore(const Region& area)
     }
     const double scale = devicePixelRatioF();
     const Region painted = area.scaledOut(scale);
-    form_.scene().paint({viewOf(*image), {0, 0}, scale}, painted, true);
+    CoreOf(form_).scene().paint({viewOf(*image), {0, 0}, scale}, painted, true);
     if (image->hasAlphaChannel())
         clearCutAway(viewOf(*image), {0, 0}, painted);
     store->endPaint();
@@ -393,7 +394,7 @@ void FormWindow::paintEvent(QPaintEvent* event)
     const Region area = fromQRegion(event->region());
     if (const std::optional<Surface> surface = surfaceOf(p)) {
         const Region device = area.scaledOut(surface->scale);
-        form_.scene().paint(*surface, device);
+        CoreOf(form_).scene().paint(*surface, device);
         if (static_cast<QImage*>(p.paintEngine()->paintDevice())->hasAlphaChannel())
             clearCutAway(surface->pixels, surface->origin, device);
         return;
@@ -404,7 +405,7 @@ void FormWindow::paintEvent(QPaintEvent* event)
     QImage image(QSize(int(std::ceil(width() * scale)), int(std::ceil(height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
     const Region device = area.scaledOut(scale);
-    form_.scene().paint({viewOf(image), {0, 0}, scale}, device);
+    CoreOf(form_).scene().paint({viewOf(image), {0, 0}, scale}, device);
     clearCutAway(viewOf(image), {0, 0}, device);
     image.setDevicePixelRatio(scale);
     p.drawImage(0, 0, image);
@@ -499,7 +500,7 @@ void FormWindow::keyPressEvent(QKeyEvent* e)
     // focus is.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter || e->key() == Qt::Key_Escape) {
-        if (CommandButton* b = ButtonForKey(form_, enter ? Key::Enter : Key::Escape))
+        if (CommandButton* b = ButtonForKey(CoreOf(form_), enter ? Key::Enter : Key::Escape))
             if (QPushButton* widget = buttonOf(*b)) {
                 widget->click();
                 return;

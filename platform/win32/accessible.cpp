@@ -3,6 +3,7 @@
 #include <oleacc.h>
 
 #include "../accessible.h"
+#include "../controls.h"
 #include "window.h"
 
 #include <cmath>

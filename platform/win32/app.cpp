@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "../clock.h"
 #include "../events.h"
 #include "dpi.h"
 #include "window.h"

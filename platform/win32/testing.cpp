@@ -4,6 +4,8 @@
 #include <oleacc.h>
 
 #include "../events.h"
+#include "../formcore.h"
+#include "../windowtable.h"
 #include "dpi.h"
 #include "testing.h"
 #include "window.h"
@@ -14,7 +16,6 @@
 
 namespace platform::win32 {
 const NOTIFYICONDATAA* nativeTrayRecord(Handle hWnd, std::uint32_t uID);
-const backend::NotifyIcon* trayRecord(Handle hWnd, std::uint32_t uID);
 }
 
 namespace platform::testing {
@@ -23,7 +24,7 @@ namespace {
 
 win32::FormWindow* windowOf(Form& form)
 {
-    return static_cast<win32::FormWindow*>(form.window());
+    return static_cast<win32::FormWindow*>(CoreOf(form).window());
 }
 
 } // namespace
@@ -44,14 +45,6 @@ void ProcessEvents(int milliseconds)
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     } while (Clock::now() < until);
     win32::pumpMessages();
-}
-
-std::optional<TrayIconState> TrayIconOf(Handle hWnd, std::uint32_t uID)
-{
-    const backend::NotifyIcon* record = win32::trayRecord(hWnd, uID);
-    if (!record)
-        return std::nullopt;
-    return TrayIconState{record->tip, record->hIcon};
 }
 
 Form* ActiveForm()
@@ -212,7 +205,7 @@ bool PressAccessible(Form& form, std::size_t child)
 std::size_t ShownWindows()
 {
     std::size_t n = 0;
-    for (Form* form : events::LoadedForms())
+    for (Form* form : LoadedForms())
         n += form->Visible() == True;
     return n;
 }
@@ -248,7 +241,7 @@ void PostTrayReport(Handle hWnd, std::uint32_t uID, std::uint32_t mouseMessage)
 
 void BroadcastTaskbarCreated()
 {
-    for (Form* form : events::LoadedForms())
+    for (Form* form : LoadedForms())
         if (HWND hwnd = win32::nativeOf(form->hWnd()))
             SendMessageW(hwnd, win32::taskbarCreatedMessage(), 0, 0);
 }
@@ -277,7 +270,7 @@ std::vector<Rect> NativeScreens()
 
 void BroadcastDisplayChange()
 {
-    for (Form* form : events::LoadedForms())
+    for (Form* form : LoadedForms())
         if (HWND hwnd = win32::nativeOf(form->hWnd()))
             SendMessageW(hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
 }

@@ -7,6 +7,7 @@
 
 #include "../assets.h"
 #include "../faces.h"
+#include "../raster.h"
 
 #include <algorithm>
 #include <cmath>

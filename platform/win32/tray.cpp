@@ -50,7 +50,7 @@ NOTIFYICONDATAA nativeFor(const backend::NotifyIcon& record, HWND hwnd)
 
 // An icon as the shell has it: the native record it was last handed. The
 // run time's record, and what a report does, are the table's.
-class ShellIcon : public shell::IconPeer {
+class ShellIcon : public backend::IconPeer {
 public:
     static std::unique_ptr<ShellIcon> add(const backend::NotifyIcon& icon)
     {
@@ -103,18 +103,11 @@ private:
     NOTIFYICONDATAA native_;
 };
 
-shell::NotificationArea& area()
-{
-    static auto* icons = new shell::NotificationArea(
-        [](const backend::NotifyIcon& icon) -> std::unique_ptr<shell::IconPeer> { return ShellIcon::add(icon); });
-    return *icons;
-}
-
 } // namespace
 
 void trayNotified(Handle hWnd, WPARAM wParam, LPARAM lParam)
 {
-    area().report(hWnd, std::uint32_t(wParam), {std::uint32_t(LOWORD(lParam))});
+    shell::Icons().report(hWnd, std::uint32_t(wParam), {std::uint32_t(LOWORD(lParam))});
 }
 
 UINT taskbarCreatedMessage()
@@ -130,32 +123,17 @@ void trayRecreated()
 
 const NOTIFYICONDATAA* nativeTrayRecord(Handle hWnd, std::uint32_t uID)
 {
-    const auto* icon = static_cast<const ShellIcon*>(area().peer(hWnd, uID));
+    const auto* icon = static_cast<const ShellIcon*>(shell::Icons().peer(hWnd, uID));
     return icon ? &icon->native() : nullptr;
-}
-
-const backend::NotifyIcon* trayRecord(Handle hWnd, std::uint32_t uID)
-{
-    return area().find(hWnd, uID);
 }
 
 } // namespace platform::win32
 
 namespace platform::backend {
 
-bool notifyIcon(std::uint32_t message, const NotifyIcon& data)
+std::unique_ptr<IconPeer> makeIconPeer(const NotifyIcon& icon)
 {
-    return win32::area().notify(message, data);
-}
-
-void removeIconsOf(Handle hWnd)
-{
-    win32::area().removeIconsOf(hWnd);
-}
-
-std::size_t trayIcons()
-{
-    return win32::area().size();
+    return win32::ShellIcon::add(icon);
 }
 
 } // namespace platform::backend

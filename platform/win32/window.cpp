@@ -4,7 +4,10 @@
 
 #include "accessible.h"
 
+#include "../ending.h"
 #include "../events.h"
+#include "../formcore.h"
+#include "../windowtable.h"
 #include "../scene.h"
 #include "../screens.h"
 #include "dpi.h"
@@ -179,8 +182,8 @@ FormWindow* windowOf(HWND hwnd)
 
 HWND nativeOf(Handle hWnd)
 {
-    Form* form = events::FormOf(hWnd);
-    auto* w = form ? static_cast<FormWindow*>(form->window()) : nullptr;
+    Form* form = FormOf(hWnd);
+    auto* w = form ? static_cast<FormWindow*>(CoreOf(*form).window()) : nullptr;
     return w ? w->hwnd() : nullptr;
 }
 
@@ -248,7 +251,7 @@ void FormWindow::fitClientArea(const backend::Placement* placement)
 {
     const UINT dpi = dpiOf(hwnd_);
     const double s = dpi / 96.0;
-    RECT r{0, 0, LONG(std::lround(form_.clientWidth() * s)), LONG(std::lround(form_.clientHeight() * s))};
+    RECT r{0, 0, LONG(std::lround(CoreOf(form_).clientWidth() * s)), LONG(std::lround(CoreOf(form_).clientHeight() * s))};
     const DWORD style = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE));
     const DWORD exStyle = DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
     adjustWindowRect(r, style, exStyle, dpi);
@@ -297,7 +300,7 @@ bool FormWindow::makeImage()
 void FormWindow::paint(const Region& device, bool tick)
 {
     if (pixels_ && !closed_)
-        form_.scene().paint({pixels_, {0, 0}, scale()}, device, tick);
+        CoreOf(form_).scene().paint({pixels_, {0, 0}, scale()}, device, tick);
 }
 
 void FormWindow::present(HDC dc, const Region& device)
@@ -443,7 +446,7 @@ void FormWindow::applyShape()
     const DWORD error = GetLastError();
     if (rgn)
         DeleteObject(rgn);
-    events::Fail(cannot("cut a window to its shape", error));
+    Fail(cannot("cut a window to its shape", error));
 }
 
 std::vector<RECT> FormWindow::shapeRects() const
@@ -593,9 +596,9 @@ void FormWindow::command(WPARAM wParam)
     const int id = LOWORD(wParam);
     CommandButton* pressed = nullptr;
     if (id == IDOK)
-        pressed = ButtonForKey(form_, Key::Enter);
+        pressed = ButtonForKey(CoreOf(form_), Key::Enter);
     else if (id == IDCANCEL)
-        pressed = ButtonForKey(form_, Key::Escape);
+        pressed = ButtonForKey(CoreOf(form_), Key::Escape);
     else if (HIWORD(wParam) == BN_CLICKED && id >= FirstButtonId && id < FirstButtonId + int(buttons_.size()))
         pressed = buttons_[std::size_t(id - FirstButtonId)].first;
     if (pressed)
@@ -786,8 +789,8 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         form_.WindowState.store(wParam == SIZE_MINIMIZED   ? WindowMinimized
                                 : wParam == SIZE_MAXIMIZED ? WindowMaximized
                                                            : WindowNormal);
-        if (wParam != SIZE_MINIMIZED && form_.loaded() && pixels_ && makeImage())
-            form_.scene().changedAll();
+        if (wParam != SIZE_MINIMIZED && CoreOf(form_).loaded() && pixels_ && makeImage())
+            CoreOf(form_).scene().changedAll();
         return 0;
     case WM_DPICHANGED: {
         const auto* r = reinterpret_cast<const RECT*>(lParam);
@@ -795,7 +798,7 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
                      SWP_NOZORDER | SWP_NOACTIVATE);
         makeImage();
         applyShape();
-        form_.scene().changedAll();
+        CoreOf(form_).scene().changedAll();
         return 0;
     }
     case WM_DISPLAYCHANGE:
@@ -830,12 +833,12 @@ namespace platform::backend {
 std::unique_ptr<Window> createWindow(Form& form, Handle hWnd, const WindowStyle& style)
 {
     if (!win32::FormWindow::registerClass()) {
-        events::Fail(win32::cannot("register a window class", GetLastError()));
+        Fail(win32::cannot("register a window class", GetLastError()));
         return nullptr;
     }
     auto window = std::make_unique<win32::FormWindow>(form, hWnd, style);
     if (!window->hwnd()) {
-        events::Fail(win32::cannot("make a window", GetLastError()));
+        Fail(win32::cannot("make a window", GetLastError()));
         return nullptr;
     }
     return window;

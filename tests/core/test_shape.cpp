@@ -74,7 +74,7 @@ TEST_P(Shapes, CutWhatHasTheKeyColour)
     design.ClientHeight = c.height * 15;
     design.Picture = picture.c_str();
     PictureForm form(design);
-    form.load();
+    platform::Load(form);
     form.ScaleMode = platform::ScalePixels;
     form.AutoRedraw = platform::True;
 

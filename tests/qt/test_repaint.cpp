@@ -21,7 +21,7 @@ struct Moment {
 seams::Pixels DrawnWhole(const Moment& at)
 {
     MainForm whole;
-    whole.load();
+    platform::Load(whole);
     whole.lnSecond.Visible = at.secondHand ? True : False;
     return seams::Render(whole);   // the window goes with the form, without an Unload that would end the program
 }
@@ -103,7 +103,7 @@ TEST_F(RunTimeTest, ALabelChangedBetweenTicksShowsAtTheNextTick)
         seams::Tick(form.Timer1);
         seams::ProcessEvents(5);
         MainForm whole;
-        whole.load();
+        platform::Load(whole);
         whole.Label2.Caption = caption;
         EXPECT_EQ(Differing(seams::OnScreen(form), seams::Render(whole)), 0);
     }

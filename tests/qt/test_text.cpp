@@ -5,6 +5,7 @@
 
 #include "platform/assets.h"
 #include "platform/backend.h"
+#include "platform/raster.h"
 #include "platform/qt/testing.h"
 
 #if defined(__GLIBC__)

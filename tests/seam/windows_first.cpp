@@ -5,6 +5,9 @@
 
 #include "platform/backend.h"
 #include "platform/events.h"
+#include "platform/formcore.h"
+#include "platform/shell.h"
+#include "platform/windowtable.h"
 
 // A backend names the run time's handles and its own side by side.
 static_assert(sizeof(platform::Handle) == 4);
@@ -12,6 +15,6 @@ static_assert(sizeof(::HWND) == sizeof(void*));
 
 int SeamCompiles()
 {
-    platform::Form* form = platform::events::FormOf(platform::Handle{1});
-    return form ? 1 : 0;
+    platform::Form* form = platform::FormOf(platform::Handle{1});
+    return form && CoreOf(*form).loaded() ? 1 : 0;
 }

@@ -1,8 +1,8 @@
 // The pictures built into the program, as pixels decoded when it was built.
+#include "picture.h"
+
 #include "assets.h"
 #include "handles.h"
-#include "picture.h"
-#include "testing.h"
 
 #include <map>
 
@@ -13,7 +13,7 @@ namespace {
 struct Held {
     std::string name;
     std::vector<ConstPixelView> images;
-    std::vector<Pixel> own;            // for pictures made by tests
+    std::vector<Pixel> own;            // for a picture made from pixels
 };
 
 HandleTable<Held>& pictures()
@@ -102,43 +102,18 @@ ScaledPicture PictureForScale(const Picture& picture, double scale)
     return {held->images.front(), 1};
 }
 
-namespace testing {
-
-std::size_t LivePictures() { return pictures().size(); }
-
-void AddPicture(const std::string& name, const Pixels& pixels)
+Picture HoldPicture(std::string_view name, int width, int height, std::vector<Pixel> pixels)
 {
     Held held;
-    held.own.resize(pixels.argb.size());
-    // Given straight; held premultiplied.
-    for (std::size_t i = 0; i < pixels.argb.size(); ++i) {
-        const std::uint32_t p = pixels.argb[i], a = p >> 24;
-        auto channel = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
-        held.own[i] = a << 24 | channel(16) | channel(8) | channel(0);
-    }
-    held.images.emplace_back(held.own.data(), pixels.width, pixels.height, std::ptrdiff_t(pixels.width));
-    if (pixels.argb.empty())
-        held.images.back() = ConstPixelView(nullptr, pixels.width, pixels.height, 0);
-    hold(name, std::move(held), PictureType::Bitmap);
+    held.own = std::move(pixels);
+    held.images.emplace_back(held.own.empty() ? nullptr : held.own.data(), width, height,
+                             held.own.empty() ? 0 : std::ptrdiff_t(width));
+    return hold(name, std::move(held), PictureType::Bitmap);
 }
 
-Pixels PicturePixels(const Picture& picture)
+std::size_t HeldPictures()
 {
-    Pixels out;
-    const std::vector<ConstPixelView> images = PictureImages(picture.Handle);
-    if (images.empty())
-        return out;
-    const ConstPixelView& image = images.front();
-    out.width = image.width, out.height = image.height;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint32_t p = image.at(x, y), a = p >> 24;
-            auto channel = [&](int shift) { return a ? ((p >> shift & 0xFF) * 255 + a / 2) / a << shift : 0; };
-            out.argb.push_back(a << 24 | channel(16) | channel(8) | channel(0));
-        }
-    return out;
+    return pictures().size();
 }
-
-} // namespace testing
 
 } // namespace platform

@@ -1,0 +1,45 @@
+#include "windowtable.h"
+
+#include "handles.h"
+
+namespace platform {
+
+namespace {
+
+HandleTable<Form*>& windows()
+{
+    static HandleTable<Form*> table(0x00010010);
+    return table;
+}
+
+} // namespace
+
+Handle AddWindow(Form& form)
+{
+    return windows().add(&form);
+}
+
+void RemoveWindow(Handle hWnd)
+{
+    windows().remove(hWnd);
+}
+
+Form* FormOf(Handle hWnd)
+{
+    Form** f = windows().find(hWnd);
+    return f ? *f : nullptr;
+}
+
+std::vector<Form*> LoadedForms()
+{
+    std::vector<Form*> out;
+    windows().forEach([&out](Handle, Form* form) { out.push_back(form); });
+    return out;
+}
+
+std::size_t WindowCount()
+{
+    return windows().size();
+}
+
+} // namespace platform

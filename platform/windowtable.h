@@ -1,0 +1,23 @@
+// The forms' windows by their handles: what a handle the program or the
+// system passes names, and which forms have a window now.
+#pragma once
+
+#include "types.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace platform {
+
+class Form;
+
+// A new handle for the form's window, until it is removed.
+Handle AddWindow(Form& form);
+void RemoveWindow(Handle hWnd);
+
+Form* FormOf(Handle hWnd);
+// The forms that have a window, in the order their windows were made.
+std::vector<Form*> LoadedForms();
+std::size_t WindowCount();
+
+} // namespace platform
