@@ -1,8 +1,11 @@
 // The run time's own contracts, as the forms rely on them.
 #include "fixture.h"
 
+#include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
+#include "platform/events.h"
+#include "platform/null/testing.h"
 #include "platform/text.h"
 #include "platform/winapi.h"
 
@@ -66,6 +69,56 @@ TEST_F(RunTimeTest, SetWindowPosChangesOnlyTheBand)
     EXPECT_EQ(SetWindowPos(form.hWnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE), 1);
     EXPECT_TRUE(platform::testing::IsTopMost(form));
     EXPECT_EQ(SetWindowPos(0xBAD, HWND_TOPMOST, 0, 0, 0, 0, 3), 0);
+}
+
+// The backend's window is told what the system calls and the properties
+// made of the form, as they change: a window that kept its first state
+// would leave the clock out of its band, uncut, or placed by the wrong
+// rule on a real desktop, whatever the run time's own record says.
+TEST_F(RunTimeTest, TheWindowIsToldWhatTheCallsAndPropertiesMakeOfIt)
+{
+    namespace seams = platform::testing;
+    using Shape = std::optional<std::vector<seams::Rect>>;
+    MainForm& form = *frmMain;
+    auto kept = seams::KeptByWindow(form);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->topMost);
+    EXPECT_EQ(kept->shape, Shape(seams::WindowShape(form))) << "the outline Load cut";
+    EXPECT_EQ(kept->caption, "Form1");
+    EXPECT_FALSE(kept->shownAt) << "not shown before Show";
+
+    SetWindowPos(form.hWnd(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowRgn(form.hWnd(), CreateRectRgn(0, 0, 10, 10), True);
+    form.Caption = "clock";
+    form.Show();
+    kept = seams::KeptByWindow(form);
+    EXPECT_FALSE(kept->topMost);
+    EXPECT_EQ(kept->shape, Shape({{0, 0, 10, 10}}));
+    EXPECT_EQ(kept->caption, "clock");
+    ASSERT_TRUE(kept->shownAt);
+    EXPECT_EQ(*kept->shownAt, std::nullopt) << "StartUpPosition 3: where the system places windows";
+    EXPECT_EQ(kept->broughtForward, 0);
+
+    form.Show();
+    SetWindowRgn(form.hWnd(), 0, True);
+    events::MouseDown(form, LeftButton, 0, 70, 100);   // the drag: a press on the caption bar it has not got
+    kept = seams::KeptByWindow(form);
+    EXPECT_EQ(kept->broughtForward, 1) << "Show on a shown form brings it forward";
+    EXPECT_EQ(kept->shape, std::nullopt) << "region 0 gives back the whole window";
+    EXPECT_EQ(kept->moves, 1);
+    EXPECT_EQ(kept->pointer, form.Icon.Handle) << "the clock's own pointer again once the move is over";
+    EXPECT_NE(kept->pointer, 0);
+
+    // A dialog placed by its design, with its button where the design puts
+    // it, in the form's font.
+    AboutForm& about = *frmAbout;
+    about.Show();
+    kept = seams::KeptByWindow(about);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->shownAt, std::optional<std::optional<Point>>(Point{156, 129}));
+    EXPECT_EQ(kept->buttons, (std::vector<seams::WindowKept::Button>{{&about.cmdOK, {168, 144, 252, 183}, "Tahoma"}}));
+    Unload(about);
+    EXPECT_FALSE(seams::KeptByWindow(about)) << "no window once unloaded";
 }
 
 TEST_F(RunTimeTest, ChangingTheScaleModeKeepsControlsInPlace)
