@@ -105,7 +105,11 @@ std::vector<Contour> outline(const Figure& f)
 // each pixel inside the outline.
 class Accumulator {
 public:
-    Accumulator(const Rect& box) : box_(box), width_(box.width() + 2), cells_(std::size_t(width_) * box.height(), 0.0f) {}
+    Accumulator(const Rect& box)
+        : box_(box), width_(box.width() + 2), cells_(std::size_t(width_) * box.height(), 0.0f),
+          touched_(std::size_t(box.height()), Touched{width_, -1})
+    {
+    }
 
     void edge(P from, P to)
     {
@@ -128,20 +132,49 @@ public:
 
     Coverage coverage() const
     {
+        // Left of the first cell an edge touched the sum is nought, and right
+        // of the last it stays what it came to: only the cells between are
+        // summed one by one.
         std::vector<std::uint8_t> grid(std::size_t(box_.width()) * box_.height());
         for (int y = 0; y < box_.height(); ++y) {
+            const Touched& t = touched_[std::size_t(y)];
+            if (t.first > t.last)
+                continue;
+            std::uint8_t* row = grid.data() + std::size_t(y) * box_.width();
+            const float* cells = cells_.data() + std::size_t(y) * width_;
             double sum = 0;
-            for (int x = 0; x < box_.width(); ++x) {
-                sum += cells_[std::size_t(y) * width_ + x];
-                const double a = std::min(1.0, std::abs(sum));
-                grid[std::size_t(y) * box_.width() + x] = static_cast<std::uint8_t>(std::lround(a * 255));
+            int x = t.first;
+            for (; x < box_.width() && x <= t.last; ++x) {
+                sum += cells[x];
+                row[x] = shareOf(sum);
             }
+            if (x < box_.width())
+                std::fill(row + x, row + box_.width(), shareOf(sum));
         }
         return Coverage::FromGrid(box_, std::move(grid));
     }
 
 private:
-    void add(int y, int x, double v) { cells_[std::size_t(y) * width_ + std::clamp(x, 0, width_ - 1)] += float(v); }
+    struct Touched {
+        int first, last;
+    };
+
+    // The share of a pixel a signed sum of areas gives, as lround of it
+    // over 255 would: what is left above the whole part is exact.
+    static std::uint8_t shareOf(double sum)
+    {
+        const double v = std::min(1.0, std::abs(sum)) * 255;
+        const int whole = static_cast<int>(v);
+        return static_cast<std::uint8_t>(v - whole >= 0.5 ? whole + 1 : whole);
+    }
+
+    void add(int y, int x, double v)
+    {
+        x = std::clamp(x, 0, width_ - 1);
+        cells_[std::size_t(y) * width_ + x] += float(v);
+        Touched& t = touched_[std::size_t(y)];
+        t.first = std::min(t.first, x), t.last = std::max(t.last, x);
+    }
 
     // One row's piece of an edge, from x0 to x1 across a height d (signed).
     void span(int y, double x0, double x1, double d)
@@ -179,6 +212,7 @@ private:
     Rect box_;
     int width_;
     std::vector<float> cells_;
+    std::vector<Touched> touched_;   // the cells of each row that edges reached
 };
 
 // A line a device pixel wide or less, drawn as Qt draws such lines, so the
@@ -288,7 +322,32 @@ Coverage Rasterise(const Figure& figure)
     return acc.coverage();
 }
 
+Region Coverage::footprint() const
+{
+    Region out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int y = box.top + static_cast<int>(i);
+        const int edges[2] = {rows[i].left, rows[i].left + rows[i].width};
+        if (rows[i].width > 0)
+            out.addBelow(y, y + 1, edges, 2);
+    }
+    return out;
+}
+
 const Coverage& CoverageCache::of(const Figure& figure)
+{
+    return entryOf(figure).coverage;
+}
+
+const Region& CoverageCache::footprintOf(const Figure& figure)
+{
+    Entry& entry = entryOf(figure);
+    if (!entry.footprint)
+        entry.footprint = entry.coverage.footprint();
+    return *entry.footprint;
+}
+
+CoverageCache::Entry& CoverageCache::entryOf(const Figure& figure)
 {
     auto found = entries_.find(figure);
     if (found == entries_.end()) {
@@ -298,10 +357,10 @@ const Coverage& CoverageCache::of(const Figure& figure)
             });
             entries_.erase(oldest);
         }
-        found = entries_.emplace(figure, Entry{Rasterise(figure), 0}).first;
+        found = entries_.emplace(figure, Entry{Rasterise(figure), std::nullopt, 0}).first;
     }
     found->second.lastUse = ++uses_;
-    return found->second.coverage;
+    return found->second;
 }
 
 namespace {
@@ -318,29 +377,47 @@ inline Pixel mix(Pixel c, Pixel d, std::uint32_t a)
     return ag | rb;
 }
 
+// One row of the coverage blended between columns from and to.
+inline void blendRow(PixelView target, Point origin, const Coverage& coverage, Pixel solid, int y, int from, int to)
+{
+    const Coverage::Span& span = coverage.rows[std::size_t(y - coverage.box.top)];
+    from = std::max(from, span.left);
+    to = std::min(to, span.left + span.width);
+    const std::uint8_t* row = coverage.alpha.data() + span.at - span.left;
+    Pixel* line = target.row(y - origin.y) - origin.x;
+    for (int x = from; x < to; ++x) {
+        const std::uint32_t a = row[x];
+        Pixel& px = line[x];
+        if (a == 255)
+            px = solid;
+        else if (a != 0)
+            px = mix(solid, px | 0xFF000000u, a);
+    }
+}
+
 } // namespace
 
 void Blend(PixelView target, Point origin, const Coverage& coverage, std::uint32_t colour, const Rect& clip)
 {
     const Rect area = coverage.box.intersected(clip).intersected(target.rect().translated(origin.x, origin.y));
+    const Pixel solid = Opaque(colour & 0xFFFFFFu);
+    for (int y = area.top; y < area.bottom; ++y)
+        blendRow(target, origin, coverage, solid, y, area.left, area.right);
+}
+
+void Blend(PixelView target, Point origin, const Coverage& coverage, std::uint32_t colour, const Region& clip,
+           const Rect& within)
+{
+    const Rect area = coverage.box.intersected(within).intersected(target.rect().translated(origin.x, origin.y));
     if (area.empty())
         return;
     const Pixel solid = Opaque(colour & 0xFFFFFFu);
-    for (int y = area.top; y < area.bottom; ++y) {
-        const Coverage::Span& span = coverage.rows[std::size_t(y - coverage.box.top)];
-        const int from = std::max(area.left, span.left);
-        const int to = std::min(area.right, span.left + span.width);
-        const std::uint8_t* row = coverage.alpha.data() + span.at;
-        Pixel* line = target.row(y - origin.y) - origin.x;
-        for (int x = from; x < to; ++x) {
-            const std::uint32_t a = row[x - span.left];
-            Pixel& px = line[x];
-            if (a == 255)
-                px = solid;
-            else if (a != 0)
-                px = mix(solid, px | 0xFF000000u, a);
-        }
-    }
+    clip.forEachBand(area.top, area.bottom, [&](int top, int bottom, const int* edges, std::size_t count) {
+        for (int y = std::max(top, area.top); y < std::min(bottom, area.bottom); ++y)
+            for (std::size_t i = 0; i < count; i += 2)
+                blendRow(target, origin, coverage, solid, y, std::max(edges[i], area.left),
+                         std::min(edges[i + 1], area.right));
+    });
 }
 
 } // namespace platform

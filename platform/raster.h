@@ -9,10 +9,12 @@
 #pragma once
 
 #include "pixels.h"
+#include "region.h"
 
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -32,6 +34,8 @@ struct Coverage {
     // One value per pixel of box, row by row.
     static Coverage FromGrid(const Rect& box, std::vector<std::uint8_t> grid);
     std::uint8_t at(int x, int y) const;   // 0 outside
+    // The pixels it covers at all, row by row: what drawing it can change.
+    Region footprint() const;
 };
 
 // What is drawn, in device pixels: the kind of figure, its geometry and its
@@ -50,6 +54,7 @@ Coverage Rasterise(const Figure& figure);
 class CoverageCache {
 public:
     const Coverage& of(const Figure& figure);
+    const Region& footprintOf(const Figure& figure);
     std::size_t size() const { return entries_.size(); }
 
     // Enough for the sixty places of a second hand and the hands and hub
@@ -59,8 +64,10 @@ public:
 private:
     struct Entry {
         Coverage coverage;
+        std::optional<Region> footprint;
         std::uint64_t lastUse = 0;
     };
+    Entry& entryOf(const Figure& figure);
     std::map<Figure, Entry> entries_;
     std::uint64_t uses_ = 0;
 };
@@ -68,5 +75,8 @@ private:
 // Blends colour (0xRRGGBB) into opaque pixels by the coverage, inside clip;
 // the coverage's pixel (x, y) is the target's (x - origin.x, y - origin.y).
 void Blend(PixelView target, Point origin, const Coverage& coverage, std::uint32_t colour, const Rect& clip);
+// The same inside a region, and there only within the rectangle.
+void Blend(PixelView target, Point origin, const Coverage& coverage, std::uint32_t colour, const Region& clip,
+           const Rect& within);
 
 } // namespace platform
