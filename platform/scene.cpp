@@ -64,23 +64,7 @@ public:
     {
         if (l.Visible == False)
             return;
-        // Coordinates name pixels; a pixel's centre is half a unit in. Inside
-        // solid (6) draws a line just as solid does.
-        double x1 = l.X1 * k_ + 0.5, y1 = l.Y1 * k_ + 0.5, x2 = l.X2 * k_ + 0.5, y2 = l.Y2 * k_ + 0.5;
-        // A line a device pixel wide ends square, as such a line does; a
-        // wider one ends round.
-        Figure::Cap cap = l.BorderWidth * s_ <= 1 ? Figure::Square : Figure::Round;
-        if (l.BorderWidth % 2 == 0 && (y1 == y2 || x1 == x2)) {
-            // An even width has no middle pixel: a level line covers its own
-            // row and the rows under it, an upright one its column and those
-            // to its right, and it ends square, so it lies on whole pixels.
-            if (y1 == y2)
-                y1 += 0.5, y2 += 0.5;
-            else
-                x1 += 0.5, x2 += 0.5;
-            cap = Figure::Square;
-        }
-        blend({Figure::Line, x1 * s_, y1 * s_, x2 * s_, y2 * s_, l.BorderWidth * s_, cap}, l.BorderColor);
+        blend(figureOf(placeOf(l), k_, s_), l.BorderColor);
     }
 
     void visit(const Shape& shape) override
@@ -136,8 +120,7 @@ private:
     void blend(const Figure& figure, OLE_COLOR colour)
     {
         const Coverage& coverage = scene_.coverage_.of(figure);
-        for (const Rect& r : clip_.rects())
-            Blend(surface_.pixels, surface_.origin, coverage, rgb(colour), r);
+        Blend(surface_.pixels, surface_.origin, coverage, rgb(colour), clip_, coverage.box);
     }
 
     void drawPicture(const Picture& picture, double left, double top)
@@ -160,9 +143,7 @@ private:
         if (l.Caption.get().empty())
             return;
         const Coverage& coverage = textOf(l, r);
-        const Rect within = r.aligned();
-        for (const Rect& part : clip.rects())
-            Blend(surface_.pixels, surface_.origin, coverage, rgb(l.ForeColor), part.intersected(within));
+        Blend(surface_.pixels, surface_.origin, coverage, rgb(l.ForeColor), clip, r.aligned());
     }
 
     const Coverage& textOf(const Label& l, const RectF& r)
@@ -188,43 +169,100 @@ private:
 Scene::Scene(Form& form) : form_(form)
 {
     const double k = form.pixelsPerUnit();
-    for (const Control* c : form.controls())
+    for (const Control* c : form.controls()) {
         painted_[c] = c->bounds(k);
+        if (c->kind() == Control::Kind::Line)
+            lines_[static_cast<const Line*>(c)] = placeOf(static_cast<const Line&>(*c));
+    }
 }
 
 Scene::~Scene() = default;
 
+Scene::LinePlace Scene::placeOf(const Line& line)
+{
+    return {line.X1, line.Y1, line.X2, line.Y2, line.BorderWidth, line.Visible != False};
+}
+
+Figure Scene::figureOf(const LinePlace& l, double k, double s)
+{
+    // Coordinates name pixels; a pixel's centre is half a unit in. Inside
+    // solid (6) draws a line just as solid does.
+    double x1 = l.x1 * k + 0.5, y1 = l.y1 * k + 0.5, x2 = l.x2 * k + 0.5, y2 = l.y2 * k + 0.5;
+    // A line a device pixel wide ends square, as such a line does; a
+    // wider one ends round.
+    Figure::Cap cap = l.width * s <= 1 ? Figure::Square : Figure::Round;
+    if (l.width % 2 == 0 && (y1 == y2 || x1 == x2)) {
+        // An even width has no middle pixel: a level line covers its own
+        // row and the rows under it, an upright one its column and those
+        // to its right, and it ends square, so it lies on whole pixels.
+        if (y1 == y2)
+            y1 += 0.5, y2 += 0.5;
+        else
+            x1 += 0.5, x2 += 0.5;
+        cap = Figure::Square;
+    }
+    return {Figure::Line, x1 * s, y1 * s, x2 * s, y2 * s, l.width * s, cap};
+}
+
 void Scene::paint(const Surface& surface, const Region& area, bool tick)
 {
     const std::size_t count = form_.controls().size();
-    const std::size_t split = std::min(rearmostChanged_.value_or(behind_), count);
-    rearmostChanged_.reset();
+    const std::optional<std::size_t> rearmost = std::exchange(rearmostChanged_, std::nullopt);
+    std::size_t split = std::min(rearmost.value_or(behind_), count);
+    // A control behind the kept image that changes once, as the minute hand
+    // does, is painted again into it where it was and is; the image is made
+    // anew, without it, only when such a control changes at paints running.
+    if (split < behind_ && rearmost && !(lastRearmost_ && *lastRearmost_ < behind_))
+        split = behind_;
+    lastRearmost_ = rearmost;
+    // Where the tick moved lines, only the pixels they covered and cover
+    // change; at another density than the last paint, all of the area does.
+    const double s = surface.scale;
+    const Region clip = tick && !moves_.empty() && s == paintedScale_ ? area.intersected(movedPixels(s)) : area;
+    paintedScale_ = s;
     if (split == 0) {
         behind_ = 0;
         behindImage_ = Pixmap();
-        Painter p(*this, surface, area, tick);
+        Painter p(*this, surface, clip, tick);
         p.background();
         p.controls(0, count);
         return;
     }
-    const double s = surface.scale;
     const int width = static_cast<int>(std::ceil(form_.clientWidth() * s));
     const int height = static_cast<int>(std::ceil(form_.clientHeight() * s));
-    if (split != behind_ || behindScale_ != s || behindImage_.width() != width || behindImage_.height() != height) {
-        behind_ = split;
-        behindScale_ = s;
+    if (behindScale_ != s || behindImage_.width() != width || behindImage_.height() != height) {
         behindImage_ = Pixmap();   // gone before the new one is made, which can take its place
         behindImage_ = Pixmap(width, height);
         behindStale_ = Rect{0, 0, form_.clientWidth(), form_.clientHeight()};
+    } else if (split != behind_) {
+        behindStale_ = Rect{0, 0, form_.clientWidth(), form_.clientHeight()};
     }
+    behind_ = split;
+    behindScale_ = s;
     if (!behindStale_.empty()) {
         const Surface behind{behindImage_.view(), {0, 0}, s};
         Painter p(*this, behind, std::exchange(behindStale_, Region()).scaledOut(s), tick);
         p.background();
         p.controls(0, behind_);
     }
-    CopyPixels(behindImage_.view(), {0, 0}, surface.pixels, surface.origin, area);
-    Painter(*this, surface, area, tick).controls(behind_, count);
+    CopyPixels(behindImage_.view(), {0, 0}, surface.pixels, surface.origin, clip);
+    Painter(*this, surface, clip, tick).controls(behind_, count);
+}
+
+Region Scene::movedPixels(double s)
+{
+    const double k = form_.pixelsPerUnit();
+    Region pixels;
+    for (const Move& m : moves_) {
+        if (!m.lineWas) {
+            pixels += deviceRect(m.was.united(m.now), s);
+            continue;
+        }
+        for (const LinePlace* place : {&*m.lineWas, &*m.lineNow})
+            if (place->visible)
+                pixels += coverage_.footprintOf(figureOf(*place, k, s));
+    }
+    return pixels;
 }
 
 void Scene::changed(const Control& control)
@@ -254,9 +292,10 @@ void Scene::endTick()
 {
     if (--ticking_ > 0 || changed_.empty())
         return;
-    const Region area = takeChanged();
+    const Region area = takeChanged(&moves_);
     if (backend::Window* w = form_.window())
         w->paintNow(area);
+    moves_.clear();
 }
 
 void Scene::flush()
@@ -268,20 +307,28 @@ void Scene::flush()
         w->invalidate(area);
 }
 
-Region Scene::takeChanged()
+Region Scene::takeChanged(std::vector<Move>* moves)
 {
     Region area;
     for (const Control* c : std::exchange(changed_, {}))
-        area += dirtied(*c);
+        area += dirtied(*c, moves);
     return area;
 }
 
-Rect Scene::dirtied(const Control& c)
+Rect Scene::dirtied(const Control& c, std::vector<Move>* moves)
 {
     // Repaint where the control was and where it is now, nothing more.
     RectF& was = painted_[&c];
     const RectF now = c.bounds(form_.pixelsPerUnit());
     const Rect dirty = was.united(now).aligned();
+    Move move{was, now, std::nullopt, std::nullopt};
+    if (c.kind() == Control::Kind::Line) {
+        LinePlace& place = lines_[static_cast<const Line*>(&c)];
+        move.lineWas = place;
+        move.lineNow = place = placeOf(static_cast<const Line&>(c));
+    }
+    if (moves)
+        moves->push_back(move);
     was = now;
     const std::size_t index = indexFromBack(c);
     if (index < behind_)

@@ -6,11 +6,15 @@
 #include "../events.h"
 #include "../shell.h"
 #include "../faces.h"
+#include "../form.h"
 #include "../menus.h"
+#include "../pixels.h"
+#include "../scene.h"
 #include "../testing.h"
 #include "testing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -61,8 +65,25 @@ public:
     bool activate() override { return (active = this) != nullptr; }
     void moveWithMouse() override {}
     Menu* popupMenu(const std::vector<MenuEntry>&) override { return nullptr; }
-    void invalidate(const Region& area) override { invalidated_ += area; }
-    void paintNow(const Region& area) override { paintedNow_ += area; }
+    void invalidate(const Region& area) override
+    {
+        invalidated_ += area;
+        if (screen_.empty())
+            return;
+        // Painted at the next round of events, as a window system does.
+        if (toPaint_.empty())
+            post([this] {
+                if (std::find(windows().begin(), windows().end(), this) != windows().end())
+                    paintScreen(std::exchange(toPaint_, {}), false);
+            });
+        toPaint_ += area;
+    }
+    void paintNow(const Region& area) override
+    {
+        paintedNow_ += area;
+        if (!screen_.empty())
+            paintScreen(area, true);
+    }
     void addButton(CommandButton& button, const Rect&, const Font&) override { buttons_.push_back(&button); }
     void focusButton(CommandButton& button) override { focused_ = &button; }
     void hide() { visible_ = false; }
@@ -81,6 +102,16 @@ public:
     Region takeInvalidated() { return std::exchange(invalidated_, {}); }
     Region takePaintedNow() { return std::exchange(paintedNow_, {}); }
 
+    // A screen that shows the window at a density, painted whole at first.
+    void showOnScreen(double scale)
+    {
+        scale_ = scale;
+        screen_ = Pixmap(static_cast<int>(std::ceil(form_.clientWidth() * scale)),
+                         static_cast<int>(std::ceil(form_.clientHeight() * scale)), 0xFF000000u);
+        paintScreen(Rect{0, 0, form_.clientWidth(), form_.clientHeight()}, false);
+    }
+    PixelView screen() { return screen_.view(); }
+
 private:
     Form& form_;
     bool visible_ = false, closed_ = false;
@@ -88,6 +119,14 @@ private:
     std::vector<CommandButton*> buttons_;
     CommandButton* focused_ = nullptr;
     Region invalidated_, paintedNow_;
+    Pixmap screen_;
+    double scale_ = 1;
+    Region toPaint_;
+
+    void paintScreen(const Region& area, bool tick)
+    {
+        form_.scene().paint({screen_.view(), {0, 0}, scale_}, area.scaledOut(scale_), tick);
+    }
 };
 
 struct Armed {
@@ -262,6 +301,18 @@ Region TakePaintedNow(Form& form)
 {
     NullWindow* w = windowOf(form);
     return w ? w->takePaintedNow() : Region();
+}
+
+void ShowOnScreen(Form& form, double scale)
+{
+    if (NullWindow* w = windowOf(form))
+        w->showOnScreen(scale);
+}
+
+PixelView Screen(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->screen() : PixelView{};
 }
 
 void ProcessEvents(int milliseconds)
