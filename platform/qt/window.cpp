@@ -124,6 +124,7 @@ FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& styl
 
 FormWindow::~FormWindow()
 {
+    releaseDirectSend();
     // The style keeps what it drew for a window's buttons in Qt's pixmap
     // cache, under the window's palette, and every window has a palette
     // of its own, never seen again once it is gone: without this, each
@@ -216,9 +217,16 @@ void FormWindow::setTopMost(bool on)
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed() &&
-        windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint) != topMost_)
-        setTopMost(topMost_);
+    if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        if (windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint) != topMost_)
+            setTopMost(topMost_);
+        // What Qt keeps on the server to show again lacks what ticks sent
+        // past it: the whole window is painted afresh as it is exposed.
+        if (sentPastQt_) {
+            sentPastQt_ = false;
+            update();
+        }
+    }
     return QWidget::eventFilter(watched, e);
 }
 
@@ -321,17 +329,21 @@ void FormWindow::paintNow(const Region& area)
         repaint(toQRegion(area));
 }
 
-// A tick paints into the window's backing store and flushes that part
-// itself: the way a widget repaints at once (the repaint manager, a paint
-// event, a painter made ready for the widget) costs more than what a tick
-// draws. Anything unusual goes that way still.
+// A tick paints into the window's backing store and sends that part to
+// the X server itself, in one write: the way a widget repaints at once (the
+// repaint manager, a paint event, a painter made ready for the widget), and
+// the backing store's flush (regions, a pixmap on the server and a copy
+// from it, clips set and reset), cost more than what a tick draws. Anything
+// unusual goes that way still.
 bool FormWindow::paintIntoBackingStore(const Region& area)
 {
     QBackingStore* store = backingStore();
     if (!store || !QWidget::isVisible() || !windowHandle() || !windowHandle()->isExposed() || !updatesEnabled() ||
         store->size() != size())
         return false;
-    const QRegion region = toQRegion(area);
+    // Sent past the backing store, nothing is marked for it to send later.
+    const bool direct = canSendPixels();
+    const QRegion region = direct ? QRegion() : toQRegion(area);
     store->beginPaint(region);
     QPaintDevice* device = store->paintDevice();
     auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
@@ -339,10 +351,16 @@ bool FormWindow::paintIntoBackingStore(const Region& area)
         store->endPaint();
         return false;
     }
-    const double scale = devicePixelRatioF();
-    form_.scene().paint({viewOf(*image), {0, 0}, scale}, area.scaledOut(scale), true);
+    const double scale = image->devicePixelRatio();
+    const Region pixels = area.scaledOut(scale);
+    form_.scene().paint({viewOf(*image), {0, 0}, scale}, pixels, true);
     store->endPaint();
-    store->flush(region, windowHandle());
+    if (direct) {
+        sendPixels(*image, pixels);
+        sentPastQt_ = true;
+    } else {
+        store->flush(region, windowHandle());
+    }
     return true;
 }
 

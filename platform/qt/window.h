@@ -9,6 +9,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -57,6 +59,12 @@ protected:
 
 private:
     bool paintIntoBackingStore(const Region& area);
+    // A tick's pixels, sent to the X window itself (x11.cpp): whether that
+    // can be done for this window, and the rectangles of the image that hold
+    // the device pixels given.
+    bool canSendPixels();
+    void sendPixels(const QImage& image, const Region& device);
+    void releaseDirectSend();
     void markSkipTaskbar();   // x11.cpp
     void markDialogFunctions(bool minButton, bool maxButton);   // x11.cpp
     void applyShape();
@@ -73,6 +81,16 @@ private:
     std::optional<QRegion> shape_;
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
     QPoint pressOffset_;              // where in the window the last press was
+    struct DirectSend {
+        void* connection = nullptr;   // the application's, while it lasts
+        std::uint32_t window = 0, gc = 0;
+        std::uint8_t depth = 0;
+        std::size_t maxBytes = 0;
+        std::vector<std::uint8_t> buffer;
+    } direct_;
+    // Ticks sent their pixels past the backing store since Qt last painted
+    // the whole window, so what Qt keeps on the server is out of date.
+    bool sentPastQt_ = false;
 };
 
 } // namespace platform::qt
