@@ -163,8 +163,7 @@ void Tick(Timer& timer)
 
 void AboutToWait()
 {
-    for (Form* form : LoadedForms())
-        form->scene().flush();
+    ForEachLoadedForm([](Form& form) { form.scene().flush(); });
 }
 
 } // namespace platform::events

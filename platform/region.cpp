@@ -92,7 +92,8 @@ void Region::appendBand(int top, int bottom, const int* edges, std::size_t count
         }
     }
     bands_.push_back({top, bottom, static_cast<std::uint32_t>(edges_.size()), static_cast<std::uint32_t>(count)});
-    edges_.insert(edges_.end(), edges, edges + count);
+    for (std::size_t i = 0; i < count; ++i)
+        edges_.push_back(edges[i]);
 }
 
 void Region::addBelow(int top, int bottom, const int* edges, std::size_t count)
@@ -117,34 +118,37 @@ Region Region::combined(const Region& a, const Region& b, Op op)
 
 Region Region::combinedSweep(const Region& a, const Region& b, Op op)
 {
-    std::vector<int> ys;
-    ys.reserve(2 * (a.bands_.size() + b.bands_.size()));
-    for (const Region* r : {&a, &b})
-        for (const Band& band : r->bands_)
-            ys.push_back(band.top), ys.push_back(band.bottom);
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-
-    // The band of r holding row y, as its edges, moving on from band k.
-    const auto spansAt = [](const Region& r, std::size_t& k, int row, std::size_t& count) -> const int* {
-        while (k < r.bands_.size() && r.bands_[k].bottom <= row)
-            ++k;
-        if (k < r.bands_.size() && r.bands_[k].top <= row) {
-            count = r.bands_[k].count;
-            return r.edges_.data() + r.bands_[k].first;
-        }
-        count = 0;
-        return nullptr;
-    };
+    // Down both regions' bands at once: from each row where a band of
+    // either starts or ends to the next, the spans of both make one band.
     Region out;
+    out.bands_.reserve(a.bands_.size() + b.bands_.size());
+    out.edges_.reserve(a.edges_.size() + b.edges_.size());
     std::vector<int> edges;
-    std::size_t ka = 0, kb = 0;
-    for (std::size_t n = 0; n + 1 < ys.size(); ++n) {
-        std::size_t na = 0, nb = 0;
-        const int* ea = spansAt(a, ka, ys[n], na);
-        const int* eb = spansAt(b, kb, ys[n], nb);
-        combineSpans(ea, na, eb, nb, op, edges);
-        out.appendBand(ys[n], ys[n + 1], edges.data(), edges.size());
+    std::size_t ia = 0, ib = 0;
+    const std::size_t na = a.bands_.size(), nb = b.bands_.size();
+    int y = std::min(na ? a.bands_[0].top : INT32_MAX, nb ? b.bands_[0].top : INT32_MAX);
+    while (ia < na || ib < nb) {
+        const Band* ba = ia < na ? &a.bands_[ia] : nullptr;
+        const Band* bb = ib < nb ? &b.bands_[ib] : nullptr;
+        const bool inA = ba && ba->top <= y, inB = bb && bb->top <= y;
+        int next = INT32_MAX;
+        if (ba)
+            next = std::min(next, inA ? ba->bottom : ba->top);
+        if (bb)
+            next = std::min(next, inB ? bb->bottom : bb->top);
+        if (inA || inB) {
+            combineSpans(inA ? a.edges_.data() + ba->first : nullptr, inA ? ba->count : 0,
+                         inB ? b.edges_.data() + bb->first : nullptr, inB ? bb->count : 0, op, edges);
+            out.appendBand(y, next, edges.data(), edges.size());
+        }
+        y = next;
+        if (ba && ba->bottom <= y)
+            ++ia;
+        if (bb && bb->bottom <= y)
+            ++ib;
+        // Nothing more can come of the rest.
+        if ((op == Op::And && (ia == na || ib == nb)) || (op == Op::Diff && ia == na))
+            break;
     }
     return out;
 }
@@ -163,9 +167,12 @@ Region& Region::operator+=(const Region& r)
         --keep;
     Region tail;
     if (keep < bands_.size()) {
-        for (std::size_t i = keep; i < bands_.size(); ++i)
-            tail.appendBand(bands_[i].top, bands_[i].bottom, edges_.data() + bands_[i].first, bands_[i].count);
-        edges_.resize(bands_[keep].first);
+        const std::uint32_t from = bands_[keep].first;
+        tail.bands_.assign(bands_.begin() + static_cast<std::ptrdiff_t>(keep), bands_.end());
+        for (Band& band : tail.bands_)
+            band.first -= from;
+        tail.edges_.assign(edges_.begin() + from, edges_.end());
+        edges_.resize(from);
         bands_.resize(keep);
     }
     const Region& below = tail.empty() ? r : (tail = combinedSweep(tail, r, Op::Or));

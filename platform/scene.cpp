@@ -16,6 +16,28 @@ Rect deviceRect(const RectF& pixels, double scale)
     return pixels.scaled(scale).aligned();
 }
 
+// What a line may ink in the rows from top to bottom, as the columns from
+// left to right: whatever its pen and ends, no pixel further from its
+// course than half its pen and two pixels more. Empty where it inks none.
+std::pair<int, int> reachOf(const Figure& line, int top, int bottom)
+{
+    const double reach = line.penWidth / 2 + 2;
+    const double high = std::min(line.b, line.d), low = std::max(line.b, line.d);
+    if (bottom <= high - reach || top >= low + reach)
+        return {0, 0};
+    // Where the course runs at a height, kept to its ends.
+    const auto at = [&](double y) {
+        if (line.d == line.b)
+            return std::pair{std::min(line.a, line.c), std::max(line.a, line.c)};
+        y = std::clamp(y, high, low);
+        const double x = line.a + (line.c - line.a) * (y - line.b) / (line.d - line.b);
+        return std::pair{x, x};
+    };
+    const auto [l0, r0] = at(top - reach);
+    const auto [l1, r1] = at(bottom + reach);
+    return {static_cast<int>(std::floor(std::min(l0, l1) - reach)), static_cast<int>(std::ceil(std::max(r0, r1) + reach))};
+}
+
 // Edges on the nearest whole device pixels, for what is filled without a blend.
 Rect rounded(const RectF& r)
 {
@@ -216,9 +238,12 @@ void Scene::paint(const Surface& surface, const Region& area, bool tick)
         split = behind_;
     lastRearmost_ = rearmost;
     // Where the tick moved lines, only the pixels they covered and cover
-    // change; at another density than the last paint, all of the area does.
+    // change: at more than a device pixel a pixel, where a hand's box is
+    // mostly face that did not change, only those are painted; at one, the
+    // box is cheaper to paint than they are to work out. At another density
+    // than the last paint, all of the area changes.
     const double s = surface.scale;
-    const Region clip = tick && !moves_.empty() && s == paintedScale_ ? area.intersected(movedPixels(s)) : area;
+    const Region clip = tick && s > 1 && !moves_.empty() && s == paintedScale_ ? movedPixels(s, area) : area;
     paintedScale_ = s;
     if (split == 0) {
         behind_ = 0;
@@ -249,20 +274,47 @@ void Scene::paint(const Surface& surface, const Region& area, bool tick)
     Painter(*this, surface, clip, tick).controls(behind_, count);
 }
 
-Region Scene::movedPixels(double s)
+Region Scene::movedPixels(double s, const Region& area)
 {
+    // Lines that moved repaint only where they were and are, in bands of a
+    // few rows, each as wide as the lines' courses in it; anything else
+    // that moved has all of the area repainted.
     const double k = form_.pixelsPerUnit();
-    Region pixels;
+    std::vector<Figure> lines;
     for (const Move& m : moves_) {
-        if (!m.lineWas) {
-            pixels += deviceRect(m.was.united(m.now), s);
-            continue;
-        }
+        if (!m.lineWas)
+            return area;
         for (const LinePlace* place : {&*m.lineWas, &*m.lineNow})
             if (place->visible)
-                pixels += coverage_.footprintOf(figureOf(*place, k, s));
+                lines.push_back(figureOf(*place, k, s));
     }
-    return pixels;
+    constexpr int BandRows = 8;
+    const Rect bounds = area.bounds();
+    const bool oneRect = area.rectCount() == 1;
+    Region pixels;
+    std::vector<std::pair<int, int>> spans;
+    std::vector<int> edges;
+    for (int y = bounds.top - (bounds.top % BandRows + BandRows) % BandRows; y < bounds.bottom; y += BandRows) {
+        const int top = std::max(y, bounds.top), bottom = std::min(y + BandRows, bounds.bottom);
+        spans.clear();
+        for (const Figure& line : lines)
+            if (const auto span = reachOf(line, top, bottom); span.first < span.second)
+                spans.push_back(span);
+        std::sort(spans.begin(), spans.end());
+        edges.clear();
+        for (auto [left, right] : spans) {
+            if (oneRect)
+                left = std::max(left, bounds.left), right = std::min(right, bounds.right);
+            if (left >= right)
+                continue;
+            if (!edges.empty() && left <= edges.back())
+                edges.back() = std::max(edges.back(), right);
+            else
+                edges.push_back(left), edges.push_back(right);
+        }
+        pixels.addBelow(top, bottom, edges.data(), edges.size());
+    }
+    return oneRect ? pixels : pixels.intersected(area);
 }
 
 void Scene::changed(const Control& control)

@@ -78,8 +78,8 @@ private:
     Region takeChanged(std::vector<Move>* moves = nullptr);
     Rect dirtied(const Control& control, std::vector<Move>* moves = nullptr);   // where it was and is, in pixels
     std::size_t indexFromBack(const Control& control) const;
-    // The device pixels the tick's moves change at density s.
-    Region movedPixels(double s);
+    // The device pixels of area the tick's moves change at density s.
+    Region movedPixels(double s, const Region& area);
 
     Form& form_;
     std::map<const Control*, RectF> painted_;   // where each control was last drawn, in pixels

@@ -232,14 +232,16 @@ bool pointerButtonsHeld()
 
 bool FormWindow::canSendPixels()
 {
-    xcb_connection_t* c = connection();
-    if (!c || !windowHandle())
+    if (!windowHandle())
         return false;
     const auto window = static_cast<xcb_window_t>(windowHandle()->winId());
     if (window == direct_.window)
         return direct_.gc != 0;
     releaseDirectSend();
     direct_.window = window;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
     // Asked once for each native window, both in one round trip.
     const auto geometry = xcb_get_geometry(c, window);
     const auto attributes = xcb_get_window_attributes(c, window);

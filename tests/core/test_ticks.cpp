@@ -1,6 +1,6 @@
 // What ticks leave on the clock's window at every density it is drawn at
-// is what drawing the same moment whole shows, and a tick paints only what
-// the hands it moved covered and cover.
+// is what drawing the same moment whole shows, and at high densities a
+// tick paints only what the hands it moved covered and cover.
 #include "fixture.h"
 
 #include "forms/frmMain.h"
@@ -73,12 +73,13 @@ TEST_F(RunTimeTest, AfterTicksAtEveryDensityTheWindowShowsWhatADrawingOfTheWhole
     }
 }
 
-// Pixels inside the box the second hand sweeps in a tick but under neither
-// of its places are left as they were: marked beforehand, they stay marked.
-TEST_F(RunTimeTest, ATickPaintsOnlyWhatTheMovedHandCoveredAndCovers)
+// At more than a device pixel a pixel, pixels inside the box the second
+// hand sweeps in a tick but under neither of its places are left as they
+// were: marked beforehand, they stay marked.
+TEST_F(RunTimeTest, AtHighDensityATickPaintsOnlyWhatTheMovedHandCoveredAndCovers)
 {
     constexpr Pixel Mark = 0xFFFF00FFu;
-    for (double scale : {1.0, 2.0}) {
+    for (double scale : {1.5, 2.0, 3.0}) {
         SCOPED_TRACE(scale);
         At(6, 0, 7);   // the second hand up and to the right
         MainForm& form = *frmMain;
