@@ -322,32 +322,7 @@ Coverage Rasterise(const Figure& figure)
     return acc.coverage();
 }
 
-Region Coverage::footprint() const
-{
-    Region out;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int y = box.top + static_cast<int>(i);
-        const int edges[2] = {rows[i].left, rows[i].left + rows[i].width};
-        if (rows[i].width > 0)
-            out.addBelow(y, y + 1, edges, 2);
-    }
-    return out;
-}
-
 const Coverage& CoverageCache::of(const Figure& figure)
-{
-    return entryOf(figure).coverage;
-}
-
-const Region& CoverageCache::footprintOf(const Figure& figure)
-{
-    Entry& entry = entryOf(figure);
-    if (!entry.footprint)
-        entry.footprint = entry.coverage.footprint();
-    return *entry.footprint;
-}
-
-CoverageCache::Entry& CoverageCache::entryOf(const Figure& figure)
 {
     auto found = entries_.find(figure);
     if (found == entries_.end()) {
@@ -357,10 +332,10 @@ CoverageCache::Entry& CoverageCache::entryOf(const Figure& figure)
             });
             entries_.erase(oldest);
         }
-        found = entries_.emplace(figure, Entry{Rasterise(figure), std::nullopt, 0}).first;
+        found = entries_.emplace(figure, Entry{Rasterise(figure), 0}).first;
     }
     found->second.lastUse = ++uses_;
-    return found->second;
+    return found->second.coverage;
 }
 
 namespace {
@@ -383,11 +358,11 @@ inline void blendRow(PixelView target, Point origin, const Coverage& coverage, P
     const Coverage::Span& span = coverage.rows[std::size_t(y - coverage.box.top)];
     from = std::max(from, span.left);
     to = std::min(to, span.left + span.width);
-    const std::uint8_t* row = coverage.alpha.data() + span.at - span.left;
-    Pixel* line = target.row(y - origin.y) - origin.x;
+    const std::uint8_t* row = coverage.alpha.data() + span.at;
+    Pixel* line = target.row(y - origin.y);
     for (int x = from; x < to; ++x) {
-        const std::uint32_t a = row[x];
-        Pixel& px = line[x];
+        const std::uint32_t a = row[x - span.left];
+        Pixel& px = line[x - origin.x];
         if (a == 255)
             px = solid;
         else if (a != 0)

@@ -14,7 +14,6 @@
 #include <compare>
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <vector>
 
 namespace platform {
@@ -34,8 +33,6 @@ struct Coverage {
     // One value per pixel of box, row by row.
     static Coverage FromGrid(const Rect& box, std::vector<std::uint8_t> grid);
     std::uint8_t at(int x, int y) const;   // 0 outside
-    // The pixels it covers at all, row by row: what drawing it can change.
-    Region footprint() const;
 };
 
 // What is drawn, in device pixels: the kind of figure, its geometry and its
@@ -54,7 +51,6 @@ Coverage Rasterise(const Figure& figure);
 class CoverageCache {
 public:
     const Coverage& of(const Figure& figure);
-    const Region& footprintOf(const Figure& figure);
     std::size_t size() const { return entries_.size(); }
 
     // Enough for the sixty places of a second hand and the hands and hub
@@ -64,10 +60,8 @@ public:
 private:
     struct Entry {
         Coverage coverage;
-        std::optional<Region> footprint;
         std::uint64_t lastUse = 0;
     };
-    Entry& entryOf(const Figure& figure);
     std::map<Figure, Entry> entries_;
     std::uint64_t uses_ = 0;
 };
