@@ -28,6 +28,7 @@ int piecesFor(double r, double angle)
 void arc(Contour& c, P centre, double rx, double ry, double from, double to)
 {
     const int n = piecesFor(std::max(rx, ry), std::abs(to - from));
+    c.reserve(c.size() + std::size_t(n) + 1);
     for (int i = 0; i <= n; ++i) {
         const double t = from + (to - from) * i / n;
         c.push_back({centre.x + rx * std::cos(t), centre.y + ry * std::sin(t)});
@@ -136,6 +137,7 @@ public:
         // of the last it stays what it came to: only the cells between are
         // summed one by one.
         std::vector<std::uint8_t> grid(std::size_t(box_.width()) * box_.height());
+        std::vector<std::pair<int, int>> columns(std::size_t(box_.height()), {0, 0});
         for (int y = 0; y < box_.height(); ++y) {
             const Touched& t = touched_[std::size_t(y)];
             if (t.first > t.last)
@@ -148,10 +150,13 @@ public:
                 sum += cells[x];
                 row[x] = shareOf(sum);
             }
-            if (x < box_.width())
-                std::fill(row + x, row + box_.width(), shareOf(sum));
+            columns[std::size_t(y)] = {std::min(t.first, box_.width()), x};
+            if (const std::uint8_t rest = shareOf(sum); x < box_.width() && rest != 0) {
+                std::fill(row + x, row + box_.width(), rest);
+                columns[std::size_t(y)].second = box_.width();
+            }
         }
-        return Coverage::FromGrid(box_, std::move(grid));
+        return Coverage::FromGrid(box_, std::move(grid), &columns);
     }
 
 private:
@@ -251,16 +256,20 @@ Coverage thinLine(const Figure& f)
     std::vector<std::uint8_t> grid(std::size_t(box.width()) * box.height());
     for (int m = 0; m < along; ++m)
         for (int c = 0; c < across; ++c) {
-            const auto value = static_cast<std::uint8_t>(std::lround(std::min(1.0, ink[std::size_t(m) * across + c]) * 255));
+            // Each step inks two pixels across; the grid holds nought elsewhere.
+            const double v = ink[std::size_t(m) * across + c];
+            if (v == 0)
+                continue;
             const int x = steep ? c : m, y = steep ? m : c;
-            grid[std::size_t(y) * box.width() + x] = value;
+            grid[std::size_t(y) * box.width() + x] = static_cast<std::uint8_t>(std::lround(std::min(1.0, v) * 255));
         }
     return Coverage::FromGrid(box, std::move(grid));
 }
 
 } // namespace
 
-Coverage Coverage::FromGrid(const Rect& box, std::vector<std::uint8_t> grid)
+Coverage Coverage::FromGrid(const Rect& box, std::vector<std::uint8_t> grid,
+                            const std::vector<std::pair<int, int>>* columns)
 {
     Coverage out;
     int top = -1, bottom = -1, left = box.right, right = box.left;
@@ -269,7 +278,8 @@ Coverage Coverage::FromGrid(const Rect& box, std::vector<std::uint8_t> grid)
     for (int y = 0; y < box.height(); ++y) {
         const std::uint8_t* row = grid.data() + std::size_t(y) * box.width();
         int first = -1, lastX = -1;
-        for (int x = 0; x < box.width(); ++x)
+        const auto [from, to] = columns ? (*columns)[std::size_t(y)] : std::pair{0, box.width()};
+        for (int x = from; x < to; ++x)
             if (row[x])
                 lastX = x, first = first < 0 ? x : first;
         if (first < 0) {

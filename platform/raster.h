@@ -14,6 +14,7 @@
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -30,8 +31,11 @@ struct Coverage {
     std::vector<Span> rows;
     std::vector<std::uint8_t> alpha;
 
-    // One value per pixel of box, row by row.
-    static Coverage FromGrid(const Rect& box, std::vector<std::uint8_t> grid);
+    // One value per pixel of box, row by row; where the columns each row
+    // may hold other than nought are known (from the first to before the
+    // last, counted from box.left), only those are looked at.
+    static Coverage FromGrid(const Rect& box, std::vector<std::uint8_t> grid,
+                             const std::vector<std::pair<int, int>>* columns = nullptr);
     std::uint8_t at(int x, int y) const;   // 0 outside
 };
 
