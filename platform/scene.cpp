@@ -282,9 +282,9 @@ Region Scene::movedPixels(double s, const Region& area)
     const double k = form_.pixelsPerUnit();
     std::vector<Figure> lines;
     for (const Move& m : moves_) {
-        if (!m.lineWas)
+        if (!m.line)
             return area;
-        for (const LinePlace* place : {&*m.lineWas, &*m.lineNow})
+        for (const LinePlace* place : {&m.was, &m.now})
             if (place->visible)
                 lines.push_back(figureOf(*place, k, s));
     }
@@ -373,11 +373,11 @@ Rect Scene::dirtied(const Control& c, std::vector<Move>* moves)
     RectF& was = painted_[&c];
     const RectF now = c.bounds(form_.pixelsPerUnit());
     const Rect dirty = was.united(now).aligned();
-    Move move{was, now, std::nullopt, std::nullopt};
+    Move move;
     if (c.kind() == Control::Kind::Line) {
         LinePlace& place = lines_[static_cast<const Line*>(&c)];
-        move.lineWas = place;
-        move.lineNow = place = placeOf(static_cast<const Line&>(c));
+        move = {true, place, placeOf(static_cast<const Line&>(c))};
+        place = move.now;
     }
     if (moves)
         moves->push_back(move);

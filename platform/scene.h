@@ -66,10 +66,11 @@ private:
         int width = 0;
         bool visible = false;
     };
-    // A control the tick in progress moved: where it was and is.
+    // A control the tick in progress changed, and for a line where it was
+    // and is.
     struct Move {
-        RectF was, now;                            // pixels
-        std::optional<LinePlace> lineWas, lineNow;  // for a line
+        bool line = false;
+        LinePlace was, now;
     };
     static LinePlace placeOf(const Line& line);
     static Figure figureOf(const LinePlace& line, double k, double s);
