@@ -334,16 +334,29 @@ Coverage Rasterise(const Figure& figure)
 
 const Coverage& CoverageCache::of(const Figure& figure)
 {
+    for (auto& [recent, entry] : recent_)
+        if (entry && recent == figure) {
+            entry->lastUse = ++uses_;
+            return entry->coverage;
+        }
     auto found = entries_.find(figure);
     if (found == entries_.end()) {
         if (entries_.size() >= Capacity) {
             auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& x, const auto& y) {
                 return x.second.lastUse < y.second.lastUse;
             });
+            for (auto& r : recent_)
+                if (r.second == &oldest->second)
+                    r.second = nullptr;
             entries_.erase(oldest);
         }
         found = entries_.emplace(figure, Entry{Rasterise(figure), 0}).first;
     }
+    // In place of the one used longest ago.
+    auto slot = std::min_element(recent_.begin(), recent_.end(), [](const auto& x, const auto& y) {
+        return (x.second ? x.second->lastUse : 0) < (y.second ? y.second->lastUse : 0);
+    });
+    *slot = {figure, &found->second};
     found->second.lastUse = ++uses_;
     return found->second.coverage;
 }

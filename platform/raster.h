@@ -11,6 +11,7 @@
 #include "pixels.h"
 #include "region.h"
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <map>
@@ -68,6 +69,10 @@ private:
     };
     std::map<Figure, Entry> entries_;
     std::uint64_t uses_ = 0;
+    // The figures asked for last, side by side: a tick asks for the same
+    // few again, and a look here reads less memory than one down the map.
+    static constexpr std::size_t Recent = 8;
+    std::array<std::pair<Figure, Entry*>, Recent> recent_{};
 };
 
 // Blends colour (0xRRGGBB) into opaque pixels by the coverage, inside clip;
