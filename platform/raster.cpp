@@ -241,29 +241,31 @@ Coverage thinLine(const Figure& f)
     const int first = static_cast<int>(std::floor(from)), last = static_cast<int>(std::ceil(to)) - 1;
     const int low = static_cast<int>(std::floor(std::min(minor1, minor2) - 0.5)) - 1;
     const int high = static_cast<int>(std::floor(std::max(minor1, minor2) - 0.5)) + 2;
-    const int along = last - first + 1, across = high - low + 1;
-    std::vector<double> ink(std::size_t(along) * across, 0.0);
+    const Rect box = steep ? Rect{low, first, high + 1, last + 1} : Rect{first, low, last + 1, high + 1};
+    std::vector<std::uint8_t> grid(std::size_t(box.width()) * box.height());
+    // Each step inks two pixels across, of its own; the rest are nought.
+    std::vector<std::pair<int, int>> columns(std::size_t(box.height()), {box.width(), 0});
+    const auto ink = [&](int m, int c, double v) {
+        if (v == 0)
+            return;
+        const int x = steep ? c : m, y = steep ? m : c;
+        grid[std::size_t(y) * box.width() + x] = static_cast<std::uint8_t>(std::lround(std::min(1.0, v) * 255));
+        auto& [left, right] = columns[std::size_t(y)];
+        left = std::min(left, x), right = std::max(right, x + 1);
+    };
     for (int m = first; m <= last; ++m) {
         const double share = (std::min(to, m + 1.0) - std::max(from, double(m))) * std::min(1.0, f.penWidth);
         const double at = std::floor(major1) + (m - first);
         const double middle = minor1 + slope * (at - major1) - 0.5;
         const int i = static_cast<int>(std::floor(middle));
         const double frac = middle - i;
-        ink[std::size_t(m - first) * across + (i - low)] += share * (1 - frac);
-        ink[std::size_t(m - first) * across + (i + 1 - low)] += share * frac;
+        ink(m - first, i - low, share * (1 - frac));
+        ink(m - first, i + 1 - low, share * frac);
     }
-    const Rect box = steep ? Rect{low, first, high + 1, last + 1} : Rect{first, low, last + 1, high + 1};
-    std::vector<std::uint8_t> grid(std::size_t(box.width()) * box.height());
-    for (int m = 0; m < along; ++m)
-        for (int c = 0; c < across; ++c) {
-            // Each step inks two pixels across; the grid holds nought elsewhere.
-            const double v = ink[std::size_t(m) * across + c];
-            if (v == 0)
-                continue;
-            const int x = steep ? c : m, y = steep ? m : c;
-            grid[std::size_t(y) * box.width() + x] = static_cast<std::uint8_t>(std::lround(std::min(1.0, v) * 255));
-        }
-    return Coverage::FromGrid(box, std::move(grid));
+    for (auto& [left, right] : columns)
+        if (left >= right)
+            left = right = 0;
+    return Coverage::FromGrid(box, std::move(grid), &columns);
 }
 
 } // namespace
