@@ -226,7 +226,7 @@ Figure Scene::figureOf(const LinePlace& l, double k, double s)
     return {Figure::Line, x1 * s, y1 * s, x2 * s, y2 * s, l.width * s, cap};
 }
 
-void Scene::paint(const Surface& surface, const Region& area, bool tick)
+Region Scene::paint(const Surface& surface, const Region& area, bool tick)
 {
     const std::size_t count = form_.controls().size();
     const std::optional<std::size_t> rearmost = std::exchange(rearmostChanged_, std::nullopt);
@@ -251,7 +251,7 @@ void Scene::paint(const Surface& surface, const Region& area, bool tick)
         Painter p(*this, surface, clip, tick);
         p.background();
         p.controls(0, count);
-        return;
+        return clip;
     }
     const int width = static_cast<int>(std::ceil(form_.clientWidth() * s));
     const int height = static_cast<int>(std::ceil(form_.clientHeight() * s));
@@ -272,6 +272,7 @@ void Scene::paint(const Surface& surface, const Region& area, bool tick)
     }
     CopyPixels(behindImage_.view(), {0, 0}, surface.pixels, surface.origin, clip);
     Painter(*this, surface, clip, tick).controls(behind_, count);
+    return clip;
 }
 
 Region Scene::movedPixels(double s, const Region& area)

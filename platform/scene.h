@@ -44,8 +44,10 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     // Draws the area (device pixels of the window) into the surface. At a
-    // tick, labels may come back from what they drew over the same pixels.
-    void paint(const Surface& surface, const Region& area, bool tick = false);
+    // tick, labels may come back from what they drew over the same pixels,
+    // and only what the tick changed may be drawn. Returns what was drawn:
+    // the rest of the area is as it was.
+    Region paint(const Surface& surface, const Region& area, bool tick = false);
 
     // A control changed: what it covered and covers now is painted again,
     // at once, or at the end of the tick in progress.

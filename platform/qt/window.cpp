@@ -329,8 +329,8 @@ void FormWindow::paintNow(const Region& area)
         repaint(toQRegion(area));
 }
 
-// A tick paints into the window's backing store and sends that part to
-// the X server itself, in one write: the way a widget repaints at once (the
+// A tick paints into the window's backing store and sends what it painted
+// to the X server itself, in one write: the way a widget repaints at once (the
 // repaint manager, a paint event, a painter made ready for the widget), and
 // the backing store's flush (regions, a pixmap on the server and a copy
 // from it, clips set and reset), cost more than what a tick draws. Anything
@@ -352,11 +352,10 @@ bool FormWindow::paintIntoBackingStore(const Region& area)
         return false;
     }
     const double scale = image->devicePixelRatio();
-    const Region pixels = area.scaledOut(scale);
-    form_.scene().paint({viewOf(*image), {0, 0}, scale}, pixels, true);
+    const Region painted = form_.scene().paint({viewOf(*image), {0, 0}, scale}, area.scaledOut(scale), true);
     store->endPaint();
     if (direct) {
-        sendPixels(*image, pixels);
+        sendPixels(*image, painted);
         sentPastQt_ = true;
     } else {
         store->flush(region, windowHandle());

@@ -265,7 +265,7 @@ void FormWindow::sendPixels(const QImage& image, const Region& device)
 {
     auto* c = static_cast<xcb_connection_t*>(direct_.connection);
     const Rect within{0, 0, image.width(), image.height()};
-    device.forEachRect([&](const Rect& area) {
+    const auto put = [&](const Rect& area) {
         const Rect r = area.intersected(within);
         if (r.empty())
             return;
@@ -281,7 +281,25 @@ void FormWindow::sendPixels(const QImage& image, const Region& device)
                           static_cast<std::int16_t>(top), 0, direct_.depth, static_cast<std::uint32_t>(rowBytes * rows),
                           direct_.buffer.data());
         }
+    };
+    // Bands of a hand's course become one image where the box round them
+    // wastes little, so a few images carry them: each request costs the
+    // server more than the pixels it would send twice over.
+    Rect pending;
+    long covered = 0;
+    const auto areaOf = [](const Rect& r) { return long(r.width()) * r.height(); };
+    device.forEachRect([&](const Rect& r) {
+        const Rect both = pending.united(r);
+        if (!pending.empty() && 2 * areaOf(both) > 3 * (covered + areaOf(r))) {
+            put(pending);
+            pending = r;
+            covered = areaOf(r);
+            return;
+        }
+        pending = both;
+        covered += areaOf(r);
     });
+    put(pending);
     xcb_flush(c);
 }
 
