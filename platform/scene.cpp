@@ -295,8 +295,20 @@ Region Scene::movedPixels(double s, const Region& area)
     Region pixels;
     std::vector<std::pair<int, int>> spans;
     std::vector<int> edges;
-    for (int y = bounds.top - (bounds.top % BandRows + BandRows) % BandRows; y < bounds.bottom; y += BandRows) {
-        const int top = std::max(y, bounds.top), bottom = std::min(y + BandRows, bounds.bottom);
+    // A band of one span joins the one above while the rectangle round
+    // both wastes little: fewer, larger pieces are cheaper to paint and to
+    // send than the pixels they take in besides.
+    Rect joined;
+    long covered = 0;
+    const auto areaOf = [](const Rect& r) { return long(r.width()) * r.height(); };
+    const auto addJoined = [&] {
+        const int e[2] = {joined.left, joined.right};
+        pixels.addBelow(joined.top, joined.bottom, e, joined.empty() ? 0 : 2);
+        joined = {};
+        covered = 0;
+    };
+    for (int top = bounds.top; top < bounds.bottom; top += BandRows) {
+        const int bottom = std::min(top + BandRows, bounds.bottom);
         spans.clear();
         for (const Figure& line : lines)
             if (const auto span = reachOf(line, top, bottom); span.first < span.second)
@@ -313,8 +325,23 @@ Region Scene::movedPixels(double s, const Region& area)
             else
                 edges.push_back(left), edges.push_back(right);
         }
-        pixels.addBelow(top, bottom, edges.data(), edges.size());
+        if (edges.size() == 2) {
+            const Rect band{edges[0], top, edges[1], bottom};
+            if (joined.empty() || (joined.bottom == top && 2 * areaOf(joined.united(band)) <= 3 * (covered + areaOf(band)))) {
+                joined = joined.united(band);
+                covered += areaOf(band);
+                continue;
+            }
+        }
+        addJoined();
+        if (edges.size() == 2) {
+            joined = {edges[0], top, edges[1], bottom};
+            covered = areaOf(joined);
+        } else {
+            pixels.addBelow(top, bottom, edges.data(), edges.size());
+        }
     }
+    addJoined();
     return oneRect ? pixels : pixels.intersected(area);
 }
 

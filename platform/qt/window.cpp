@@ -325,25 +325,39 @@ void FormWindow::paintNow(const Region& area)
 {
     if (closed_)
         return;
-    if (!paintIntoBackingStore(area))
+    if (!paintTick(area))
         repaint(toQRegion(area));
 }
 
-// A tick paints into the window's backing store and sends what it painted
-// to the X server itself, in one write: the way a widget repaints at once (the
-// repaint manager, a paint event, a painter made ready for the widget), and
-// the backing store's flush (regions, a pixmap on the server and a copy
-// from it, clips set and reset), cost more than what a tick draws. Anything
-// unusual goes that way still.
-bool FormWindow::paintIntoBackingStore(const Region& area)
+// On X11 a tick is painted into pixels of the window's own, just those it
+// changed, and sent to the X server from there in one write: the backing
+// store's paint (at any scale but 1, Qt makes a new image for it and works
+// out the screen's density at every paint) and its flush (regions, a pixmap
+// on the server and a copy from it, clips set and reset) cost more than
+// what a tick draws. Elsewhere it paints into the backing store and
+// flushes that part itself, which costs less than the way a widget repaints
+// at once (the repaint manager, a paint event, a painter made ready for the
+// widget). Anything unusual goes that way still.
+bool FormWindow::paintTick(const Region& area)
 {
-    QBackingStore* store = backingStore();
-    if (!store || !QWidget::isVisible() || !windowHandle() || !windowHandle()->isExposed() || !updatesEnabled() ||
-        store->size() != size())
+    if (!QWidget::isVisible() || !windowHandle() || !windowHandle()->isExposed() || !updatesEnabled())
         return false;
-    // Sent past the backing store, nothing is marked for it to send later.
-    const bool direct = canSendPixels();
-    const QRegion region = direct ? QRegion() : toQRegion(area);
+    if (deviceScale_ > 0 && canSendPixels()) {
+        const Region pixels = area.scaledOut(deviceScale_);
+        const Rect box = pixels.bounds().intersected(
+            RectF{0, 0, double(width()), double(height())}.scaled(deviceScale_).aligned());
+        if (box.empty())
+            return true;
+        tickPixels_.resize(std::size_t(box.width()) * box.height());
+        const PixelView view{tickPixels_.data(), box.width(), box.height(), box.width()};
+        sendPixels(view, box.topLeft(), form_.scene().paint({view, box.topLeft(), deviceScale_}, pixels, true));
+        sentPastQt_ = true;
+        return true;
+    }
+    QBackingStore* store = backingStore();
+    if (!store || store->size() != size())
+        return false;
+    const QRegion region = toQRegion(area);
     store->beginPaint(region);
     QPaintDevice* device = store->paintDevice();
     auto* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
@@ -352,14 +366,9 @@ bool FormWindow::paintIntoBackingStore(const Region& area)
         return false;
     }
     const double scale = image->devicePixelRatio();
-    const Region painted = form_.scene().paint({viewOf(*image), {0, 0}, scale}, area.scaledOut(scale), true);
+    form_.scene().paint({viewOf(*image), {0, 0}, scale}, area.scaledOut(scale), true);
     store->endPaint();
-    if (direct) {
-        sendPixels(*image, painted);
-        sentPastQt_ = true;
-    } else {
-        store->flush(region, windowHandle());
-    }
+    store->flush(region, windowHandle());
     return true;
 }
 
@@ -367,6 +376,8 @@ void FormWindow::paintEvent(QPaintEvent* event)
 {
     if (closed_)
         return;
+    // The density ticks paint at: a change of it repaints the window.
+    deviceScale_ = devicePixelRatioF();
     QPainter p(this);
     const Region area = fromQRegion(event->region());
     if (const std::optional<Surface> surface = surfaceOf(p)) {

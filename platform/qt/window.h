@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../backend.h"
+#include "../pixels.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -58,12 +59,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool paintIntoBackingStore(const Region& area);
+    bool paintTick(const Region& area);
     // A tick's pixels, sent to the X window itself (x11.cpp): whether that
-    // can be done for this window, and the rectangles of the image that hold
-    // the device pixels given.
+    // can be done for this window, and the device pixels given, from pixels
+    // that hold the window's device pixel p at p - origin.
     bool canSendPixels();
-    void sendPixels(const QImage& image, const Region& device);
+    void sendPixels(PixelView pixels, Point origin, const Region& device);
     void releaseDirectSend();
     void markSkipTaskbar();   // x11.cpp
     void markDialogFunctions(bool minButton, bool maxButton);   // x11.cpp
@@ -91,6 +92,9 @@ private:
     // Ticks sent their pixels past the backing store since Qt last painted
     // the whole window, so what Qt keeps on the server is out of date.
     bool sentPastQt_ = false;
+    double deviceScale_ = 0;          // at the last paint event
+    std::vector<Pixel> tickPixels_;   // what the last tick painted, and room for the next
+
 };
 
 } // namespace platform::qt

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QImage>
 #include <QWindow>
 
 #include <algorithm>
@@ -261,10 +260,10 @@ bool FormWindow::canSendPixels()
     return direct_.gc != 0;
 }
 
-void FormWindow::sendPixels(const QImage& image, const Region& device)
+void FormWindow::sendPixels(PixelView pixels, Point origin, const Region& device)
 {
     auto* c = static_cast<xcb_connection_t*>(direct_.connection);
-    const Rect within{0, 0, image.width(), image.height()};
+    const Rect within = pixels.rect().translated(origin.x, origin.y);
     const auto put = [&](const Rect& area) {
         const Rect r = area.intersected(within);
         if (r.empty())
@@ -273,33 +272,22 @@ void FormWindow::sendPixels(const QImage& image, const Region& device)
         const int rowsAtOnce = static_cast<int>(std::max<std::size_t>(1, direct_.maxBytes / rowBytes));
         for (int top = r.top; top < r.bottom; top += rowsAtOnce) {
             const int rows = std::min(rowsAtOnce, r.bottom - top);
-            direct_.buffer.resize(rowBytes * rows);
-            for (int y = 0; y < rows; ++y)
-                std::memcpy(direct_.buffer.data() + rowBytes * y, image.constScanLine(top + y) + r.left * 4, rowBytes);
+            const Pixel* first = pixels.row(top - origin.y) + (r.left - origin.x);
+            // Whole rows of the pixels lie one after another already.
+            const auto* data = reinterpret_cast<const std::uint8_t*>(first);
+            if (r.width() != pixels.stride) {
+                direct_.buffer.resize(rowBytes * rows);
+                for (int y = 0; y < rows; ++y)
+                    std::memcpy(direct_.buffer.data() + rowBytes * y, first + y * pixels.stride, rowBytes);
+                data = direct_.buffer.data();
+            }
             xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, direct_.window, direct_.gc, static_cast<std::uint16_t>(r.width()),
                           static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(r.left),
                           static_cast<std::int16_t>(top), 0, direct_.depth, static_cast<std::uint32_t>(rowBytes * rows),
-                          direct_.buffer.data());
+                          data);
         }
     };
-    // Bands of a hand's course become one image where the box round them
-    // wastes little, so a few images carry them: each request costs the
-    // server more than the pixels it would send twice over.
-    Rect pending;
-    long covered = 0;
-    const auto areaOf = [](const Rect& r) { return long(r.width()) * r.height(); };
-    device.forEachRect([&](const Rect& r) {
-        const Rect both = pending.united(r);
-        if (!pending.empty() && 2 * areaOf(both) > 3 * (covered + areaOf(r))) {
-            put(pending);
-            pending = r;
-            covered = areaOf(r);
-            return;
-        }
-        pending = both;
-        covered += areaOf(r);
-    });
-    put(pending);
+    device.forEachRect(put);
     xcb_flush(c);
 }
 
