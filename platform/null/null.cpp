@@ -125,7 +125,18 @@ private:
 
     void paintScreen(const Region& area, bool tick)
     {
-        form_.scene().paint({screen_.view(), {0, 0}, scale_}, area.scaledOut(scale_), tick);
+        const Region pixels = area.scaledOut(scale_);
+        if (!tick) {
+            form_.scene().paint({screen_.view(), {0, 0}, scale_}, pixels, false);
+            return;
+        }
+        // A tick is painted apart, into pixels of its own as a backend may
+        // keep them, and only what the scene says it painted reaches the
+        // screen: anything it did not paint there shows as magenta.
+        const Rect box = pixels.bounds();
+        Pixmap apart(box.width(), box.height(), 0xFFFF00FFu);
+        const Region painted = form_.scene().paint({apart.view(), box.topLeft(), scale_}, pixels, true);
+        CopyPixels(apart.view(), box.topLeft(), screen_.view(), {0, 0}, painted);
     }
 };
 

@@ -22,6 +22,8 @@ namespace platform::qt {
 
 namespace {
 
+constexpr std::size_t KeptTickBytes = 64 * 1024;
+
 Qt::WindowFlags flagsFor(const backend::WindowStyle& style)
 {
     using Border = backend::WindowStyle::Border;
@@ -352,6 +354,10 @@ bool FormWindow::paintTick(const Region& area)
         const PixelView view{tickPixels_.data(), box.width(), box.height(), box.width()};
         sendPixels(view, box.topLeft(), form_.scene().paint({view, box.topLeft(), deviceScale_}, pixels, true));
         sentPastQt_ = true;
+        // Room for a second hand's box is kept; the larger one of a minute
+        // turning, all three hands', goes back.
+        if (tickPixels_.capacity() * sizeof(Pixel) > KeptTickBytes)
+            std::vector<Pixel>().swap(tickPixels_);
         return true;
     }
     QBackingStore* store = backingStore();
