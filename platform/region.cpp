@@ -196,6 +196,7 @@ Region Region::scaledOut(double k) const
     if (k == 1.0)
         return *this;
     Region out;
+    out.reserve(bands_.size(), edges_.size());
     std::vector<int> edges;
     for (const Band& band : bands_) {
         // Widened edges may meet: the spans that do become one.

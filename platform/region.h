@@ -93,6 +93,12 @@ public:
     // in order) added to the region, the way to build one row by row: at
     // once where they lie below all it holds.
     void addBelow(int top, int bottom, const int* edges, std::size_t count);
+    // Room for as many bands and edges, made at once.
+    void reserve(std::size_t bands, std::size_t edges)
+    {
+        bands_.reserve(bands);
+        edges_.reserve(edges);
+    }
 
     bool operator==(const Region&) const = default;
 

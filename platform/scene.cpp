@@ -50,8 +50,9 @@ Rect rounded(const RectF& r)
 // Draws controls onto one surface, inside one clip (device pixels).
 class Scene::Painter : public ControlVisitor {
 public:
-    Painter(Scene& scene, const Surface& surface, Region clip, bool tick)
-        : scene_(scene), form_(scene.form_), surface_(surface), clip_(std::move(clip)), tick_(tick),
+    // The clip must outlive the painter.
+    Painter(Scene& scene, const Surface& surface, const Region& clip, bool tick)
+        : scene_(scene), form_(scene.form_), surface_(surface), clip_(clip), tick_(tick),
           k_(form_.pixelsPerUnit()), s_(surface.scale)
     {
     }
@@ -183,7 +184,7 @@ private:
     Scene& scene_;
     Form& form_;
     const Surface& surface_;
-    Region clip_;
+    const Region& clip_;
     bool tick_;
     double k_, s_;
 };
@@ -266,7 +267,8 @@ Region Scene::paint(const Surface& surface, const Region& area, bool tick)
     behindScale_ = s;
     if (!behindStale_.empty()) {
         const Surface behind{behindImage_.view(), {0, 0}, s};
-        Painter p(*this, behind, std::exchange(behindStale_, Region()).scaledOut(s), tick);
+        const Region stale = std::exchange(behindStale_, Region()).scaledOut(s);
+        Painter p(*this, behind, stale, tick);
         p.background();
         p.controls(0, behind_);
     }
@@ -281,7 +283,8 @@ Region Scene::movedPixels(double s, const Region& area)
     // few rows, each as wide as the lines' courses in it; anything else
     // that moved has all of the area repainted.
     const double k = form_.pixelsPerUnit();
-    std::vector<Figure> lines;
+    std::vector<Figure>& lines = scratch_.lines;
+    lines.clear();
     for (const Move& m : moves_) {
         if (!m.line)
             return area;
@@ -293,8 +296,10 @@ Region Scene::movedPixels(double s, const Region& area)
     const Rect bounds = area.bounds();
     const bool oneRect = area.rectCount() == 1;
     Region pixels;
-    std::vector<std::pair<int, int>> spans;
-    std::vector<int> edges;
+    const std::size_t bands = std::size_t(bounds.height()) / BandRows + 1;
+    pixels.reserve(bands, 4 * bands);
+    std::vector<std::pair<int, int>>& spans = scratch_.spans;
+    std::vector<int>& edges = scratch_.edges;
     // A band of one span joins the one above while the rectangle round
     // both wastes little: fewer, larger pieces are cheaper to paint and to
     // send than the pixels they take in besides.
@@ -390,8 +395,9 @@ void Scene::flush()
 Region Scene::takeChanged(std::vector<Move>* moves)
 {
     Region area;
-    for (const Control* c : std::exchange(changed_, {}))
+    for (const Control* c : changed_)
         area += dirtied(*c, moves);
+    changed_.clear();   // its room kept for the next tick
     return area;
 }
 

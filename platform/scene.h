@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -88,6 +89,11 @@ private:
     std::map<const Control*, RectF> painted_;   // where each control was last drawn, in pixels
     std::map<const Line*, LinePlace> lines_;    // and each line's place then
     std::vector<Move> moves_;                   // of the tick being painted
+    struct {
+        std::vector<Figure> lines;
+        std::vector<std::pair<int, int>> spans;
+        std::vector<int> edges;
+    } scratch_;                                 // room movedPixels keeps from tick to tick
     double paintedScale_ = 0;                   // the density of the last paint
     std::optional<std::size_t> rearmostChanged_;   // since the last paint, counted from the back
     std::optional<std::size_t> lastRearmost_;      // at the paint before
