@@ -101,68 +101,136 @@ std::vector<Contour> outline(const Figure& f)
     return {};
 }
 
-// The signed area each edge bounds to its right, spread over the pixels of
-// each row it crosses; summed along a row, what is left is the share of
-// each pixel inside the outline.
-class Accumulator {
+// A coverage made row by row down its box: each row's values from a column
+// on, the noughts at either end left out, and rows not given empty.
+class RowBuilder {
 public:
-    Accumulator(const Rect& box)
-        : box_(box), width_(box.width() + 2), cells_(std::size_t(width_) * box.height(), 0.0f),
-          touched_(std::size_t(box.height()), Touched{width_, -1})
+    explicit RowBuilder(const Rect& box) : box_(box) {}
+
+    // Rows in order, y from 0; from and count in columns from box.left.
+    void add(int y, int from, const std::uint8_t* values, int count)
     {
+        int first = -1, last = -1;
+        for (int x = 0; x < count; ++x)
+            if (values[x])
+                last = x, first = first < 0 ? x : first;
+        if (first < 0)
+            return;
+        if (top_ < 0)
+            top_ = next_ = y;
+        while (next_ < y)
+            rows_.push_back({box_.left, 0, alpha_.size()}), ++next_;
+        rows_.push_back({box_.left + from + first, last - first + 1, alpha_.size()});
+        alpha_.insert(alpha_.end(), values + first, values + last + 1);
+        left_ = std::min(left_, box_.left + from + first), right_ = std::max(right_, box_.left + from + last + 1);
+        bottom_ = y;
+        next_ = y + 1;
     }
 
-    void edge(P from, P to)
+    Coverage take()
     {
-        from.x -= box_.left, to.x -= box_.left, from.y -= box_.top, to.y -= box_.top;
-        if (from.y == to.y)
-            return;
-        const double dir = from.y < to.y ? 1 : -1;
-        if (dir < 0)
-            std::swap(from, to);
-        const double dxdy = (to.x - from.x) / (to.y - from.y);
-        double x = from.x;
-        const int yEnd = std::min(box_.height(), static_cast<int>(std::ceil(to.y)));
-        for (int y = std::max(0, static_cast<int>(std::floor(from.y))); y < yEnd; ++y) {
-            const double dy = std::min(y + 1.0, to.y) - std::max(double(y), from.y);
-            const double xNext = x + dxdy * dy;
-            span(y, x, xNext, dy * dir);
-            x = xNext;
-        }
+        Coverage out;
+        if (top_ < 0)
+            return out;
+        out.box = {left_, box_.top + top_, right_, box_.top + bottom_ + 1};
+        rows_.shrink_to_fit();
+        alpha_.shrink_to_fit();
+        out.rows = std::move(rows_);
+        out.alpha = std::move(alpha_);
+        return out;
+    }
+
+private:
+    Rect box_;
+    int top_ = -1, bottom_ = -1, next_ = 0, left_ = INT32_MAX, right_ = INT32_MIN;
+    std::vector<Coverage::Span> rows_;
+    std::vector<std::uint8_t> alpha_;
+};
+
+// The signed area each edge bounds to its right, spread over the pixels of
+// each row it crosses; summed along a row, what is left is the share of
+// each pixel inside the outline. Only the cells an edge reaches are kept,
+// a run of them a row: left of them the sum is nought, right of them it
+// stays what it came to.
+class Accumulator {
+public:
+    Accumulator(const Rect& box, const std::vector<Contour>& contours) : box_(box), width_(box.width() + 2)
+    {
+        // Once to find the cells each row's edges reach, once to add to them.
+        reach_.assign(std::size_t(box.height()), Reach{width_, -1, 0});
+        forEachEdge(contours, [this](int y, double x0, double x1, double) {
+            const auto [i0, i1] = columnsOf(x0, x1);
+            Reach& r = reach_[std::size_t(y)];
+            r.first = std::min(r.first, std::clamp(i0, 0, width_ - 1));
+            r.last = std::max(r.last, std::clamp(std::max(i1, i0 + 1), 0, width_ - 1));
+        });
+        std::size_t cells = 0;
+        for (Reach& r : reach_)
+            if (r.first <= r.last)
+                r.at = cells, cells += std::size_t(r.last - r.first + 1);
+        cells_.assign(cells, 0.0f);
+        forEachEdge(contours, [this](int y, double x0, double x1, double d) { span(y, x0, x1, d); });
     }
 
     Coverage coverage() const
     {
-        // Left of the first cell an edge touched the sum is nought, and right
-        // of the last it stays what it came to: only the cells between are
-        // summed one by one.
-        std::vector<std::uint8_t> grid(std::size_t(box_.width()) * box_.height());
-        std::vector<std::pair<int, int>> columns(std::size_t(box_.height()), {0, 0});
+        RowBuilder rows(box_);
+        std::vector<std::uint8_t> values;
         for (int y = 0; y < box_.height(); ++y) {
-            const Touched& t = touched_[std::size_t(y)];
-            if (t.first > t.last)
+            const Reach& r = reach_[std::size_t(y)];
+            if (r.first > r.last || r.first >= box_.width())
                 continue;
-            std::uint8_t* row = grid.data() + std::size_t(y) * box_.width();
-            const float* cells = cells_.data() + std::size_t(y) * width_;
+            values.clear();
             double sum = 0;
-            int x = t.first;
-            for (; x < box_.width() && x <= t.last; ++x) {
-                sum += cells[x];
-                row[x] = shareOf(sum);
+            for (int x = r.first; x < box_.width() && x <= r.last; ++x) {
+                sum += cells_[r.at + std::size_t(x - r.first)];
+                values.push_back(shareOf(sum));
             }
-            columns[std::size_t(y)] = {std::min(t.first, box_.width()), x};
-            if (const std::uint8_t rest = shareOf(sum); x < box_.width() && rest != 0) {
-                std::fill(row + x, row + box_.width(), rest);
-                columns[std::size_t(y)].second = box_.width();
-            }
+            if (const std::uint8_t rest = shareOf(sum); rest != 0)
+                values.resize(std::size_t(box_.width() - r.first), rest);
+            rows.add(y, r.first, values.data(), static_cast<int>(values.size()));
         }
-        return Coverage::FromGrid(box_, std::move(grid), &columns);
+        return rows.take();
     }
 
 private:
-    struct Touched {
-        int first, last;
+    struct Reach {
+        int first, last;   // the cells reached, clamped as add() clamps
+        std::size_t at;    // where they start in cells_
     };
+
+    // Each edge's piece of each row it crosses: f(y, x0, x1, d), with d
+    // the signed height, in the box's own coordinates.
+    template <typename F>
+    void forEachEdge(const std::vector<Contour>& contours, F f) const
+    {
+        for (const Contour& c : contours)
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                P from = c[i], to = c[(i + 1) % c.size()];
+                from.x -= box_.left, to.x -= box_.left, from.y -= box_.top, to.y -= box_.top;
+                if (from.y == to.y)
+                    continue;
+                const double dir = from.y < to.y ? 1 : -1;
+                if (dir < 0)
+                    std::swap(from, to);
+                const double dxdy = (to.x - from.x) / (to.y - from.y);
+                double x = from.x;
+                const int yEnd = std::min(box_.height(), static_cast<int>(std::ceil(to.y)));
+                for (int y = std::max(0, static_cast<int>(std::floor(from.y))); y < yEnd; ++y) {
+                    const double dy = std::min(y + 1.0, to.y) - std::max(double(y), from.y);
+                    const double xNext = x + dxdy * dy;
+                    f(y, x, xNext, dy * dir);
+                    x = xNext;
+                }
+            }
+    }
+
+    static std::pair<int, int> columnsOf(double x0, double x1)
+    {
+        if (x0 > x1)
+            std::swap(x0, x1);
+        return {static_cast<int>(std::floor(x0)), static_cast<int>(std::ceil(x1))};
+    }
 
     // The share of a pixel a signed sum of areas gives, as lround of it
     // over 255 would: what is left above the whole part is exact.
@@ -175,10 +243,8 @@ private:
 
     void add(int y, int x, double v)
     {
-        x = std::clamp(x, 0, width_ - 1);
-        cells_[std::size_t(y) * width_ + x] += float(v);
-        Touched& t = touched_[std::size_t(y)];
-        t.first = std::min(t.first, x), t.last = std::max(t.last, x);
+        const Reach& r = reach_[std::size_t(y)];
+        cells_[r.at + std::size_t(std::clamp(x, 0, width_ - 1) - r.first)] += float(v);
     }
 
     // One row's piece of an edge, from x0 to x1 across a height d (signed).
@@ -216,8 +282,8 @@ private:
 
     Rect box_;
     int width_;
+    std::vector<Reach> reach_;
     std::vector<float> cells_;
-    std::vector<Touched> touched_;   // the cells of each row that edges reached
 };
 
 // A line a device pixel wide or less, drawn as Qt draws such lines, so the
@@ -273,38 +339,12 @@ Coverage thinLine(const Figure& f)
 Coverage Coverage::FromGrid(const Rect& box, std::vector<std::uint8_t> grid,
                             const std::vector<std::pair<int, int>>* columns)
 {
-    Coverage out;
-    int top = -1, bottom = -1, left = box.right, right = box.left;
-    std::vector<Span> rows;
-    std::vector<std::uint8_t> alpha;
+    RowBuilder rows(box);
     for (int y = 0; y < box.height(); ++y) {
-        const std::uint8_t* row = grid.data() + std::size_t(y) * box.width();
-        int first = -1, lastX = -1;
         const auto [from, to] = columns ? (*columns)[std::size_t(y)] : std::pair{0, box.width()};
-        for (int x = from; x < to; ++x)
-            if (row[x])
-                lastX = x, first = first < 0 ? x : first;
-        if (first < 0) {
-            if (top >= 0)
-                rows.push_back({box.left, 0, alpha.size()});
-            continue;
-        }
-        if (top < 0)
-            top = y;
-        bottom = y;
-        rows.push_back({box.left + first, lastX - first + 1, alpha.size()});
-        alpha.insert(alpha.end(), row + first, row + lastX + 1);
-        left = std::min(left, box.left + first), right = std::max(right, box.left + lastX + 1);
+        rows.add(y, from, grid.data() + std::size_t(y) * box.width() + from, to - from);
     }
-    if (top < 0)
-        return out;
-    rows.resize(std::size_t(bottom - top + 1));   // no empty rows after the last
-    out.box = {left, box.top + top, right, box.top + bottom + 1};
-    out.rows = std::move(rows);
-    out.alpha = std::move(alpha);
-    out.rows.shrink_to_fit();
-    out.alpha.shrink_to_fit();
-    return out;
+    return rows.take();
 }
 
 std::uint8_t Coverage::at(int x, int y) const
@@ -327,11 +367,7 @@ Coverage Rasterise(const Figure& figure)
                       std::max(bounds.bottom, p.y)};
     if (bounds.empty())
         return {};
-    Accumulator acc(bounds.aligned());
-    for (const Contour& c : contours)
-        for (std::size_t i = 0; i < c.size(); ++i)
-            acc.edge(c[i], c[(i + 1) % c.size()]);
-    return acc.coverage();
+    return Accumulator(bounds.aligned(), contours).coverage();
 }
 
 const Coverage& CoverageCache::of(const Figure& figure)
