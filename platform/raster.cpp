@@ -105,7 +105,12 @@ std::vector<Contour> outline(const Figure& f)
 // on, the noughts at either end left out, and rows not given empty.
 class RowBuilder {
 public:
-    explicit RowBuilder(const Rect& box) : box_(box) {}
+    // Room made at once for the values expected, if known.
+    explicit RowBuilder(const Rect& box, std::size_t values = 0) : box_(box)
+    {
+        rows_.reserve(std::size_t(box.height()));
+        alpha_.reserve(values);
+    }
 
     // Rows in order, y from 0; from and count in columns from box.left.
     void add(int y, int from, const std::uint8_t* values, int count)
@@ -133,8 +138,12 @@ public:
         if (top_ < 0)
             return out;
         out.box = {left_, box_.top + top_, right_, box_.top + bottom_ + 1};
-        rows_.shrink_to_fit();
-        alpha_.shrink_to_fit();
+        // Kept for as long as the coverage is: what is left over goes back,
+        // unless it is little.
+        if (rows_.capacity() > rows_.size() + 16)
+            rows_.shrink_to_fit();
+        if (alpha_.capacity() > alpha_.size() + 64)
+            alpha_.shrink_to_fit();
         out.rows = std::move(rows_);
         out.alpha = std::move(alpha_);
         return out;
@@ -174,8 +183,9 @@ public:
 
     Coverage coverage() const
     {
-        RowBuilder rows(box_);
+        RowBuilder rows(box_, cells_.size());
         std::vector<std::uint8_t> values;
+        values.reserve(std::size_t(box_.width()));
         for (int y = 0; y < box_.height(); ++y) {
             const Reach& r = reach_[std::size_t(y)];
             if (r.first > r.last || r.first >= box_.width())
