@@ -18,20 +18,20 @@ what=${1:-run}
 # fonts and tools that go into it.
 build_packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-qpa-plugins libxcb1-dev libfreetype-dev libharfbuzz-dev
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev libx11-dev libfreetype-dev libharfbuzz-dev
   fonts-dejavu-extra fonts-wine fonts-comic-neue fonts-dejavu-core fonts-liberation
 )
 # The Windows program: mingw-w64, Wine to run it, GoogleTest's sources to
 # build for it, the installer's tools and what reads the program file back.
 windows_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-  wine wine64 googletest wixl python3 python3-pefile
+  wine wine64 googletest wixl msitools python3 python3-pefile
 )
 # What the tests use.
 test_packages=(
   libgtest-dev libbenchmark-dev
-  xvfb xauth openbox kwin-x11 icewm trayer xfwm4 xfce4-panel xdotool x11-utils x11-xserver-utils x11-apps imagemagick faketime tzdata
-  valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon desktop-file-utils appstream dpkg-dev file
+  xvfb xauth openbox kwin-x11 kwin-wayland xwayland icewm trayer xfwm4 xfce4-panel xdotool x11-utils x11-xserver-utils x11-apps imagemagick faketime tzdata
+  valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon at-spi2-core python3-pyatspi desktop-file-utils appstream dpkg-dev file
   lintian man-db
 )
 

@@ -14,6 +14,7 @@ set(MIRVALE_PACKAGING ${CMAKE_CURRENT_LIST_DIR}/../packaging)
 function(mirvale_windows_packages target)
   find_program(MIRVALE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
   find_program(MIRVALE_WIXL wixl REQUIRED)
+  find_program(MIRVALE_MSIBUILD msibuild REQUIRED)
   cmake_path(ABSOLUTE_PATH MIRVALE_PACKAGING NORMALIZE OUTPUT_VARIABLE packaging)
   cmake_path(GET packaging PARENT_PATH source)
   set(base ${CMAKE_BINARY_DIR}/mirvale-${PROJECT_VERSION}-win64)
@@ -22,7 +23,8 @@ function(mirvale_windows_packages target)
     COMMAND ${MIRVALE_PYTHON} ${packaging}/windows/package $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}
             --version ${PROJECT_VERSION}
     DEPENDS ${target} ${packaging}/windows/package ${packaging}/windows/mirvale.wxs
-            ${packaging}/windows/runtime-copyright ${packaging}/copyright ${source}/LICENSE ${source}/assets/bell.ico
+            ${packaging}/windows/runtime-copyright ${packaging}/copyright ${source}/LICENSE ${source}/tools/exeicon.py
+            ${source}/assets/bell.ico ${source}/assets/bell-48.png ${source}/assets/bell-256.png
     COMMENT "Making the Windows packages of ${target}"
     VERBATIM)
   add_custom_target(windows-packages ALL DEPENDS ${base}.zip ${base}.msi ${base}.sha256)

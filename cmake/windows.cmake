@@ -5,11 +5,12 @@ enable_language(RC)
 
 set(MIRVALE_EXE_ICON ${CMAKE_BINARY_DIR}/mirvale.ico)
 find_program(MIRVALE_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+# The images exeicon.py takes by default, which the installer's icon has too.
 set(icon_images ${CMAKE_SOURCE_DIR}/assets/bell.ico ${CMAKE_SOURCE_DIR}/assets/bell-48.png
                 ${CMAKE_SOURCE_DIR}/assets/bell-256.png)
 add_custom_command(
   OUTPUT ${MIRVALE_EXE_ICON}
-  COMMAND ${MIRVALE_PYTHON} ${CMAKE_SOURCE_DIR}/tools/exeicon.py ${MIRVALE_EXE_ICON} ${icon_images}
+  COMMAND ${MIRVALE_PYTHON} ${CMAKE_SOURCE_DIR}/tools/exeicon.py ${MIRVALE_EXE_ICON}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/exeicon.py ${icon_images}
   VERBATIM)
 

@@ -33,7 +33,8 @@ constexpr OLE_COLOR White = 0x00FFFFFF;
 const Label::Design lblTitleDesign{.Caption = "Velkor Mirvale v1.1", .Left = 1320, .Top = 120, .Width = 1845,
                                    .Height = 240, .ForeColor = Black};
 
-const Label::Design lblVersionDesign{.Caption = "\xC2\xA9 2026 Mirvale. All rights reserved.", .Left = 360,
+// The program is under the MIT licence (LICENSE), which the notice names.
+const Label::Design lblVersionDesign{.Caption = "\xC2\xA9 2026 the Mirvale developers. MIT License.", .Left = 360,
                                      .Top = 360, .Width = 4005, .Height = 225};
 
 const Label::Design Label8Design{.Caption = "E mail : clock@mirvale.example", .Left = 840, .Top = 600,
@@ -47,7 +48,7 @@ const Line::Design Line1Shadow{.BorderColor = Grey, .BorderWidth = 1, .BorderSty
 const Line::Design Line1Light{.BorderColor = White, .BorderWidth = 2, .X1 = 0, .Y1 = 900, .X2 = 4800, .Y2 = 900};
 
 const Image::Design Image1Design{.Left = 120, .Top = 960, .Width = 2175, .Height = 2115,
-                                 .Picture = "about-clock.gif"};
+                                 .Picture = "about-clock.gif", .AccessibleName = "Picture of the Velkor Clock"};
 
 const Label::Design lblDescriptionDesign{.Caption = "", .Left = 2280, .Top = 960, .Width = 2445, .Height = 645,
                                          .ForeColor = Black, .WordWrap = true};
@@ -57,7 +58,7 @@ const Label::Design Label1Design{.Caption = "DEDICATED TO:", .Left = 2520, .Top 
                                  .Font = {"Tahoma", 8.25f, 700, true}};
 
 const Image::Design Image2Design{.Left = 3840, .Top = 1800, .Width = 825, .Height = 1095,
-                                 .Picture = "dedication.bmp"};
+                                 .Picture = "dedication.bmp", .AccessibleName = "Photograph for the dedication"};
 
 const CommandButton::Design cmdOKDesign{.Caption = "OK", .Left = 2520, .Top = 2160, .Width = 1260, .Height = 585,
                                         .Default = true, .Cancel = true, .TabIndex = 0};

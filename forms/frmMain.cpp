@@ -26,6 +26,8 @@ const FormDesign Design{
     .Picture = "dial.gif",
     .Font = {"Haettenschweiler", 8.25f, 500},
     .MousePointer = PointerCustom,
+    .AccessibleName = "Velkor Clock",
+    .AccessibleRole = AccessibleRole::Clock,
 };
 
 const Timer::Design Timer1Design{.Interval = 1000, .Enabled = True, .AlignToWallClock = true};

@@ -4,6 +4,8 @@
 #include "events.h"
 #include "mirvale_version.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +18,16 @@ std::string_view ProgramName(int argc, char** argv)
 {
     if (argc < 1 || !argv[0] || !*argv[0])
         return "mirvale";
-    const std::string_view path = argv[0];
-    return path.substr(path.find_last_of("/\\") + 1);
+    std::string_view name = argv[0];
+    name.remove_prefix(name.find_last_of("/\\") + 1);
+    // On Windows, the name the user types: mirvale, not mirvale.exe.
+    constexpr std::string_view exe = ".exe";
+    if (name.size() > exe.size()) {
+        const std::string_view end = name.substr(name.size() - exe.size());
+        if (std::equal(end.begin(), end.end(), exe.begin(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            name.remove_suffix(exe.size());
+    }
+    return name;
 }
 
 namespace {
@@ -33,17 +43,50 @@ std::string usage(std::string_view program)
     return text;
 }
 
+// The name the user knows the clock by, for a box that tells it something.
+constexpr char DisplayName[] = "Velkor Clock";
+
+// One line on standard error, "program: why", or a box where there is none.
+void complain(std::string_view program, const std::string& why)
+{
+    std::FILE* err = backend::standardStream(true);
+    if (!err) {
+        backend::showMessage(DisplayName, why, true);
+        return;
+    }
+    std::fprintf(err, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), why.c_str());
+    std::fflush(err);
+}
+
 // Standard output may be a full disk or a closed pipe: what was not
 // written, or not flushed, is an error, as it is for any command.
 int answer(std::string_view program, const std::string& text)
 {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (std::fflush(stdout) == 0 && written && !std::ferror(stdout))
+    std::FILE* out = backend::standardStream(false);
+    if (!out) {
+        backend::showMessage(DisplayName, text, false);
         return 0;
-    const int error = errno;
-    std::fprintf(stderr, "%.*s: write error: %s\n", static_cast<int>(program.size()), program.data(),
-                 std::strerror(error));
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (std::fflush(out) == 0 && written && !std::ferror(out))
+        return 0;
+    complain(program, std::string("write error: ") + std::strerror(errno));
     return 1;
+}
+
+// The program's name in the session, as its desktop entry has it.
+const std::string SessionName = std::string("org.mirvale.") + ProductName;
+
+// Started again while it runs: the start-up form comes back and forward, as
+// a double click on its tray icon brings it, from wherever the window
+// system put it.
+void ComeForward(DefaultInstanceBase& startup)
+{
+    Form* form = startup.loadedForm();
+    if (!form || Ended())
+        return;
+    form->WindowState = WindowNormal;
+    form->Show();
 }
 
 } // namespace
@@ -72,8 +115,16 @@ int Run(int argc, char** argv, DefaultInstanceBase& startup)
             backend::quit();
     };
     if (const auto failed = backend::open(argc, argv, closeRequested)) {
-        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), failed->c_str());
+        complain(program, *failed);
         return 1;
+    }
+
+    // One program a session: a second start hands over to the first and
+    // ends, with nothing loaded and nothing shown.
+    const auto startedAgain = [&startup] { ComeForward(startup); };
+    if (backend::claimSession(SessionName, startedAgain) == backend::SessionClaim::Taken) {
+        backend::finish();
+        return 0;
     }
 
     // The start-up form is loaded, and shown when its Load event returns.
@@ -87,6 +138,11 @@ int Run(int argc, char** argv, DefaultInstanceBase& startup)
         instance->release();
     DeleteUnloaded();
     backend::finish();
+    // The window system could not give the program what it needs.
+    if (const auto& failed = events::Failure()) {
+        complain(program, *failed);
+        return 1;
+    }
     return status;
 }
 

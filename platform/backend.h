@@ -7,10 +7,12 @@
 // backend's files can include those first.
 #pragma once
 
+#include "clock.h"
 #include "form.h"
 #include "raster.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +33,10 @@ struct WindowStyle {
     int clientWidth = 0, clientHeight = 0;   // pixels
     std::string caption;
     Handle icon = 0;                         // a picture handle, 0 for none
+    // A window of the desktop itself: on every workspace, and shown without
+    // taking the keyboard from the window the user is typing in.
+    bool onEveryWorkspace = false;
+    bool activateWhenShown = true;
 };
 
 // Where a window goes when it is first shown.
@@ -55,8 +61,12 @@ public:
     virtual void setShape(const Region* shape) = 0;   // nullptr: the whole window
     virtual bool activate() = 0;
     virtual void moveWithMouse() = 0;        // returns when the button is released
-    // Shows the menu at the pointer and returns the item chosen, or nullptr.
-    virtual Menu* popupMenu(const std::vector<MenuEntry>& entries) = 0;
+    // Shows the menu at the pointer, or at a pixel of the client area, and
+    // returns the item chosen, or nullptr.
+    virtual Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) = 0;
+    // Tells the system's accessibility interface that the value the form
+    // shows (accessible.h) has changed.
+    virtual void accessibleValueChanged() = 0;
 
     // Its pixels: the part of the client area (in pixels) to paint again,
     // later, or before returning as a tick's. Either way the backend has the
@@ -81,12 +91,33 @@ std::optional<std::string> open(int argc, char** argv, std::function<void()> clo
 // What the backend itself makes of the command line, for --help: whole
 // lines, or nothing.
 std::string commandLineHelp();
+// The program's few words to its user (--help, --version, why it cannot
+// go on) go to standard output or error: the stream to write them to, the
+// standard one, or where that has nowhere to go, one the backend opens on
+// the console the program was started from; nullptr where there is none,
+// and showMessage shows the text instead, titled, as an error or not.
+std::FILE* standardStream(bool error);
+void showMessage(const std::string& title, const std::string& text, bool error);
+
+// One program a session (the same user on the same display, or desktop
+// session). Asked once the window system is open and before any form loads,
+// under a name for the program: Claimed when no other program holds the
+// name there, which this one then does until it ends; Taken when another
+// does, which is told, and runs startedAgain, on its own thread of events;
+// Unknown where the system cannot tell (a platform with no display).
+// Two programs asking at the same instant never both claim it.
+enum class SessionClaim { Claimed, Taken, Unknown };
+SessionClaim claimSession(const std::string& name, std::function<void()> startedAgain);
 int loop();                                  // until quit()
 void quit();                                 // every window hidden, every loop left
 void post(std::function<void()> task);       // runs after the event in progress
 void finish();                               // after the last window has gone
 
 bool releaseCapture();
+
+// The local time now, in the zone the system shows, read anew at each call
+// so a change of zone made meanwhile is followed.
+Date localTime();
 
 // A timer of the form run time, armed to fire once after delay, or every
 // delay; fire() runs events::TimerFired.
@@ -103,6 +134,12 @@ struct TextSize {
 TextSize measureText(const Font& font, const std::string& text);
 Coverage textCoverage(const Font& font, const std::string& text, double originX, double originY, double scale,
                       double wrapWidth);
+
+// Whether an assistive technology (a screen reader) has asked about the
+// program's windows; until one does, nothing is worked out for it.
+bool assistiveTechnologyListening();
+// The time of day in hours and minutes, as the user's locale writes it.
+std::string shortTime(int hour, int minute);
 
 // shell32, with the record read: the fields the flags name, the tip in
 // UTF-8 up to its NUL.

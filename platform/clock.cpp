@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include "backend.h"
+
 #include <ctime>
 
 namespace platform {
@@ -7,19 +9,17 @@ namespace platform {
 namespace {
 
 std::optional<Date> fixed;
+std::optional<Date> lastRead;
+
+Date told(const Date& date)
+{
+    lastRead = date;
+    return date;
+}
 
 std::time_t minuteOf(std::time_t t)
 {
     return t / 60 - (t % 60 < 0 ? 1 : 0);
-}
-
-// std::localtime is there on every system, and takes a change of time zone
-// made while the program runs. Its result lives in a buffer shared by the
-// process; only this thread asks for it.
-Date converted(std::time_t t)
-{
-    const std::tm tm = *std::localtime(&t);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 } // namespace
@@ -28,13 +28,13 @@ Date LocalClock::at(std::time_t t)
 {
     if (t == last_.second)
         return last_.date;
-    const std::time_t later = t - converted_.second;
-    if (converted_.second >= 0 && later > 0 && minuteOf(t) == minuteOf(converted_.second) &&
-        converted_.date.Second + later < 60) {
-        last_ = {t, converted_.date};
-        last_.date.Second = static_cast<int>(converted_.date.Second + later);
+    const std::time_t later = t - read_last_.second;
+    if (read_last_.second >= 0 && later > 0 && minuteOf(t) == minuteOf(read_last_.second) &&
+        read_last_.date.Second + later < 60) {
+        last_ = {t, read_last_.date};
+        last_.date.Second = static_cast<int>(read_last_.date.Second + later);
     } else {
-        converted_ = last_ = {t, convert_(t)};
+        read_last_ = last_ = {t, read_()};
     }
     return last_.date;
 }
@@ -42,11 +42,25 @@ Date LocalClock::at(std::time_t t)
 Date Now()
 {
     if (fixed)
-        return *fixed;
+        return told(*fixed);
     // Asked several times a tick; a change of time zone shows by the next
     // minute.
-    static LocalClock local(converted);
-    return local.at(std::time(nullptr));
+    static LocalClock local(backend::localTime);
+    return told(local.at(std::time(nullptr)));
+}
+
+std::optional<Date> LastRead()
+{
+    return lastRead;
+}
+
+Date CLocalTime()
+{
+    // Its result lives in a buffer shared by the process; only this thread
+    // asks for it.
+    const std::time_t t = std::time(nullptr);
+    const std::tm tm = *std::localtime(&t);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 namespace testing {

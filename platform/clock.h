@@ -12,29 +12,36 @@ struct Date {
 };
 
 Date Now();
+// The C library's local time now: std::localtime, which on Linux takes a
+// change of time zone made while the program runs.
+Date CLocalTime();
+inline int Hour(const Date& d) { return d.Hour; }
+inline int Minute(const Date& d) { return d.Minute; }
+inline int Second(const Date& d) { return d.Second; }
 
-// The local time second by second, with the conversion from the system's
-// clock, which reads the time zone (a file, where it is one), made only
-// when needed: zones change their offsets only at whole minutes, so within
-// the minute last converted the local time goes on second for second with
-// the clock. A new minute, or the clock going back, is converted anew.
+// For the run time: the time Now() last gave, which is what the clock's
+// hands show; nothing before it was first asked.
+std::optional<Date> LastRead();
+
+// The local time second by second, with the system's local time (which
+// may read the time zone, a file where it is one) asked for only when
+// needed: zones change their offsets only at whole minutes, so within the
+// minute last asked for the local time goes on second for second with the
+// clock. A new minute, or the clock going back, is asked for anew.
 class LocalClock {
 public:
-    using Convert = Date (*)(std::time_t);
-    explicit LocalClock(Convert convert) : convert_(convert) {}
-    Date at(std::time_t t);
+    using Read = Date (*)();   // the local time now
+    explicit LocalClock(Read read) : read_(read) {}
+    Date at(std::time_t t);   // t: the clock now, in seconds
 
 private:
     struct Known {
         std::time_t second = -1;
         Date date;
     };
-    Convert convert_;
-    Known last_, converted_;
+    Read read_;
+    Known last_, read_last_;
 };
-inline int Hour(const Date& d) { return d.Hour; }
-inline int Minute(const Date& d) { return d.Minute; }
-inline int Second(const Date& d) { return d.Second; }
 
 namespace testing {
 // Fixes the time Now() returns, or gives back the system clock.

@@ -91,7 +91,7 @@ RectF Label::bounds(double k) const
 
 Image::Image(Form& form, const Design& d)
     : BoxControl(form, Kind::Image, d.Left, d.Top, d.Width, d.Height), Picture(LoadResPicture(d.Picture)),
-      Visible(*this, True)
+      AccessibleName(d.AccessibleName), Visible(*this, True)
 {
 }
 

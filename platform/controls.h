@@ -171,10 +171,12 @@ public:
     struct Design {
         Single Left = 0, Top = 0, Width = 0, Height = 0;
         const char* Picture = "";           // embedded asset name
+        const char* AccessibleName = "";    // what a screen reader says the picture shows
     };
     Image(Form& form, const Design& d);
 
     platform::Picture Picture;
+    std::string AccessibleName;
     Property<Boolean> Visible;
 
     // Its box, and the picture at its own size from the box's top left.

@@ -1,6 +1,9 @@
 #include "events.h"
 
+#include "accessible.h"
 #include "backend.h"
+#include "gdi.h"
+#include "menus.h"
 #include "scene.h"
 #include "timing.h"
 #include "winapi.h"
@@ -86,6 +89,17 @@ std::int32_t WindowProc(Handle hWnd, std::uint32_t msg, std::uint32_t wParam, st
     return 0;
 }
 
+void ContextMenuKey(Form& form)
+{
+    if (Ended() || !form.loaded())
+        return;
+    const Region* shape = gdi::FindRegion(form.shapeRegion());
+    const Rect outline = shape && !shape->empty() ? shape->bounds() : Rect{0, 0, form.clientWidth(), form.clientHeight()};
+    const Point centre{(outline.left + outline.right) / 2, (outline.top + outline.bottom) / 2};
+    KeyboardPopup here(centre);
+    MouseDown(form, RightButton, 0, centre.x, centre.y);
+}
+
 void Click(Menu& item)
 {
     if (!Ended() && item.Click)
@@ -144,6 +158,16 @@ void TimerFired(Timer& timer)
     timer.armedRepeating = wake.repeat;
 }
 
+void WallClockChanged()
+{
+    if (Ended())
+        return;
+    for (Form* form : LoadedForms())
+        for (Control* c : form->controls())
+            if (c->kind() == Control::Kind::Timer && static_cast<Timer*>(c)->AlignToWallClock)
+                TimerChanged(*static_cast<Timer*>(c));
+}
+
 void Tick(Timer& timer)
 {
     if (Ended() || !timer.OnTimer)
@@ -157,8 +181,10 @@ void Tick(Timer& timer)
         form.scene().beginTick();
     timer.OnTimer();
     timer.ticking = false;
-    if (painted && form.loaded() && !Ended())
+    if (painted && form.loaded() && !Ended()) {
         form.scene().endTick();
+        accessible::Ticked(form);
+    }
 }
 
 void AboutToWait()

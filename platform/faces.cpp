@@ -11,8 +11,11 @@ BuiltInFace BuiltInFaceFor(const Font& font)
         return {"DejaVuSansCondensed-Bold.ttf", "DejaVu Sans Condensed", "Bold", 700, 54};
     if (font.Name == "Comic Sans MS")
         return {"ComicNeue-Regular.otf", "Comic Neue", "Regular", weight, 100};
+    // Wine's Tahoma Bold draws its weight from bitmaps made for 9 to 16
+    // pixels, as Windows draws them at those sizes; its outlines are the
+    // regular Tahoma's, glyph for glyph, on wider advances.
     if (weight >= 600)
-        return {"tahomabd.ttf", "Tahoma", "Bold", weight, 100};
+        return {"tahomabd.ttf", "Tahoma", "Bold", weight, 100, true};
     return {"tahoma.ttf", "Tahoma", "Regular", weight, 100};
 }
 

@@ -15,6 +15,10 @@ struct BuiltInFace {
     const char* style;
     int weight;                // 100 to 900
     int stretch;               // percent of the normal width asked for
+    // The face is bold only in its bitmaps: its outlines are those of the
+    // regular face. Where it has no bitmaps for the size, its outlines are
+    // made heavier.
+    bool boldInBitmaps = false;
 };
 BuiltInFace BuiltInFaceFor(const Font& font);
 

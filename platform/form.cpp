@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "accessible.h"
 #include "backend.h"
 #include "events.h"
 #include "gdi.h"
@@ -21,6 +22,7 @@ HandleTable<Form*>& windows()
 }
 
 bool ended = false;
+std::optional<std::string> failure;   // why the run time could not go on
 testing::MenuChooser chooser;
 
 double unitsPerPixel(Integer scaleMode)
@@ -42,6 +44,13 @@ backend::WindowStyle styleOf(const Form& form)
     style.clientHeight = form.clientHeight();
     style.caption = form.Caption;
     style.icon = form.Icon.Handle;
+    // A window with neither a title bar nor a taskbar button belongs to the
+    // desktop: the user has no way to take it to another workspace or to
+    // find it on one, and it has no use for the keyboard until the user
+    // turns to it.
+    const bool ofTheDesktop = style.border == backend::WindowStyle::Border::None && !style.showInTaskbar;
+    style.onEveryWorkspace = ofTheDesktop;
+    style.activateWhenShown = !ofTheDesktop;
     return style;
 }
 
@@ -84,6 +93,13 @@ void Form::load()
         return;
     hWnd_ = windows().add(this);
     window_ = backend::createWindow(*this, hWnd_, styleOf(*this));
+    if (!window_) {
+        // A form without a window is no form: the program cannot go on.
+        windows().remove(hWnd_);
+        hWnd_ = 0;
+        events::Fail("cannot make a window");
+        return;
+    }
     for (Control* c : controls_) {
         if (c->kind() == Control::Kind::Label)
             autoSize(static_cast<Label&>(*c));
@@ -115,6 +131,7 @@ void Form::releaseWindow()
     if (!window_)
         return;
     backend::removeIconsOf(hWnd_);
+    accessible::Forget(*this);
     if (faceDC_)
         gdi::ReleaseDC(faceDC_);
     faceDC_ = 0;
@@ -202,7 +219,7 @@ void Form::PopupMenu(Menu& menu)
     HostedPopup* hosted = HostedPopup::current();
     Menu* chosen = hosted    ? hosted->take(menu)
                    : chooser ? chooser(menu)
-                             : window_->popupMenu(MenuEntries(menu));
+                             : window_->popupMenu(MenuEntries(menu), KeyboardPopup::place());
     // The chosen item's Click runs before PopupMenu returns; a dismissed
     // menu runs nothing.
     if (chosen)
@@ -381,11 +398,27 @@ std::vector<Form*> LoadedForms()
     return out;
 }
 
+void Fail(const std::string& why)
+{
+    if (!failure && !ended)
+        failure = why;
+    End();
+}
+
+const std::optional<std::string>& Failure()
+{
+    return failure;
+}
+
 } // namespace events
 
 namespace testing {
 
-void ResetEnded() { ended = false; }
+void ResetEnded()
+{
+    ended = false;
+    failure.reset();
+}
 void SetMenuChooser(MenuChooser c) { chooser = std::move(c); }
 
 HandleTables Handles()

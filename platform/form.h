@@ -33,6 +33,10 @@ struct FormDesign {
     OLE_COLOR BackColor = SystemButtonFace;
     platform::Font Font{"MS Sans Serif", 8.25f, 400};
     Integer MousePointer = PointerDefault;
+    // What a screen reader calls the window, when not its caption, and
+    // what it is to one.
+    const char* AccessibleName = "";
+    platform::AccessibleRole AccessibleRole = platform::AccessibleRole::Default;
 };
 
 class Form : public PropertyOwner {

@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 HostedPopup* innermost = nullptr;
+KeyboardPopup* keyboardPopup = nullptr;
 std::function<void()> checkWatcher;
 
 // The item as the popup would let it be chosen: shown, enabled, in no
@@ -73,6 +74,21 @@ Menu* HostedPopup::take(const Menu& menu)
     // One click chooses once, however many menus the handler asks for.
     const Menu* chosen = std::exchange(chosen_, nullptr);
     return choosing_ && chosen ? choosable(*asked_, chosen) : nullptr;
+}
+
+KeyboardPopup::KeyboardPopup(Point at) : at_(at), outer_(keyboardPopup)
+{
+    keyboardPopup = this;
+}
+
+KeyboardPopup::~KeyboardPopup()
+{
+    keyboardPopup = outer_;
+}
+
+std::optional<Point> KeyboardPopup::place()
+{
+    return keyboardPopup ? std::optional<Point>(keyboardPopup->at_) : std::nullopt;
 }
 
 void WatchMenuChecks(std::function<void()> watcher)

@@ -57,6 +57,24 @@ private:
     HostedPopup* outer_ = nullptr;
 };
 
+// A menu asked for from the keyboard: while one is in scope, PopupMenu
+// opens the menu at a place of the window (pixels of its client area)
+// instead of at the pointer.
+class KeyboardPopup {
+public:
+    explicit KeyboardPopup(Point at);
+    ~KeyboardPopup();
+    KeyboardPopup(const KeyboardPopup&) = delete;
+    KeyboardPopup& operator=(const KeyboardPopup&) = delete;
+
+    // Where the innermost in scope opens the menu; nothing when none is.
+    static std::optional<Point> place();
+
+private:
+    Point at_;
+    KeyboardPopup* outer_ = nullptr;
+};
+
 // Runs after an item's check mark changes, whatever changed it, so a host
 // that shows the menu itself can be told. One watcher at a time; an empty
 // function stops watching.

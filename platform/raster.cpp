@@ -304,6 +304,13 @@ private:
 // before the first end. Covering each pixel by the area of the line's
 // rectangle would spread a slanted hairline over more pixels, lighter and
 // wider.
+//
+// A line less than two device pixels wide (one pixel wide at a fractional
+// density) is drawn the same way, its width's worth of ink at every step,
+// across as many pixels as it spans there. By area it would spread over
+// more, lighter still: a hand's highlight drawn so at 1.5 device pixels a
+// pixel leaves the hand under it no pixel of its own colour on either side,
+// and the hand looks hollow.
 Coverage thinLine(const Figure& f)
 {
     double major1 = f.a, minor1 = f.b, major2 = f.c, minor2 = f.d;
@@ -315,11 +322,16 @@ Coverage thinLine(const Figure& f)
     const double slope = major2 == major1 ? 0 : (minor2 - minor1) / (major2 - major1);
     const double from = major1 - 0.5, to = major2 + 0.5;
     const int first = static_cast<int>(std::floor(from)), last = static_cast<int>(std::ceil(to)) - 1;
-    const int low = static_cast<int>(std::floor(std::min(minor1, minor2) - 0.5)) - 1;
-    const int high = static_cast<int>(std::floor(std::max(minor1, minor2) - 0.5)) + 2;
+    // The steps run up to a pixel and a half past the ends, where the line
+    // carried on would lie as much across as along, at the most.
+    const double half = std::max(0.5, f.penWidth / 2);   // of the ink across a step
+    const double reach = half + 1.5 * std::abs(slope);
+    const int low = static_cast<int>(std::floor(std::min(minor1, minor2) - reach)) - 1;
+    const int high = static_cast<int>(std::floor(std::max(minor1, minor2) + reach)) + 1;
     const Rect box = steep ? Rect{low, first, high + 1, last + 1} : Rect{first, low, last + 1, high + 1};
     std::vector<std::uint8_t> grid(std::size_t(box.width()) * box.height());
-    // Each step inks two pixels across, of its own; the rest are nought.
+    // Each step inks the pixels across it of its own, each once; the rest
+    // are nought.
     std::vector<std::pair<int, int>> columns(std::size_t(box.height()), {box.width(), 0});
     const auto ink = [&](int m, int c, double v) {
         if (v == 0)
@@ -330,13 +342,22 @@ Coverage thinLine(const Figure& f)
         left = std::min(left, x), right = std::max(right, x + 1);
     };
     for (int m = first; m <= last; ++m) {
-        const double share = (std::min(to, m + 1.0) - std::max(from, double(m))) * std::min(1.0, f.penWidth);
+        const double step = std::min(to, m + 1.0) - std::max(from, double(m));
         const double at = std::floor(major1) + (m - first);
-        const double middle = minor1 + slope * (at - major1) - 0.5;
-        const int i = static_cast<int>(std::floor(middle));
-        const double frac = middle - i;
-        ink(m - first, i - low, share * (1 - frac));
-        ink(m - first, i + 1 - low, share * frac);
+        const double centre = minor1 + slope * (at - major1);
+        if (f.penWidth <= 1) {
+            const double share = step * f.penWidth;
+            const double middle = centre - 0.5;
+            const int i = static_cast<int>(std::floor(middle));
+            const double frac = middle - i;
+            ink(m - first, i - low, share * (1 - frac));
+            ink(m - first, i + 1 - low, share * frac);
+            continue;
+        }
+        // The pixels across take what of the width they hold.
+        const double top = centre - half, bottom = centre + half;
+        for (int i = static_cast<int>(std::floor(top)); i < bottom; ++i)
+            ink(m - first, i - low, step * (std::min(bottom, i + 1.0) - std::max(top, double(i))));
     }
     for (auto& [left, right] : columns)
         if (left >= right)
@@ -367,7 +388,7 @@ std::uint8_t Coverage::at(int x, int y) const
 
 Coverage Rasterise(const Figure& figure)
 {
-    if (figure.kind == Figure::Line && figure.penWidth <= 1 && figure.cap != Figure::Round)
+    if (figure.kind == Figure::Line && (figure.penWidth <= 1 ? figure.cap != Figure::Round : figure.penWidth < 2))
         return thinLine(figure);
     const std::vector<Contour> contours = outline(figure);
     RectF bounds{1e9, 1e9, -1e9, -1e9};

@@ -90,11 +90,27 @@ Form* ActiveForm();
 // Input as the user gives it to a form's window: a key pressed and
 // released where the keyboard focus is, a mouse click on a button, the
 // window manager's close box.
-enum class Key { Enter, Escape, Space, Tab };
+enum class Key { Enter, Escape, Space, Tab, Menu, ShiftF10 };
 void PressKey(Form& form, Key key);
 void ClickButton(Form& form, CommandButton& button);
 void CloseBox(Form& form);
 CommandButton* FocusedButton(Form& form);    // nullptr when no button has the focus
+
+// What a screen reader learns of a form's window, read back through the
+// system's own accessibility interface: the window and its children in
+// their order there. Roles as the run time names them ("window",
+// "dialog", "clock", "static text", "graphic", "push button"); places in
+// pixels of the client area. Nothing for a form without a window.
+struct AccessibleObject {
+    std::string role, name, value;
+    Rect place{0, 0, 0, 0};
+    bool focused = false;
+    std::vector<AccessibleObject> children;
+};
+std::optional<AccessibleObject> ReadAccessible(Form& form);
+// A child's default action, done as a screen reader does it; whether it
+// has one.
+bool PressAccessible(Form& form, std::size_t child);
 
 // The program's windows that are shown now.
 std::size_t ShownWindows();

@@ -50,6 +50,11 @@ inline constexpr Integer MiddleButton = 4;
 inline constexpr Integer PointerDefault = 0;
 inline constexpr Integer PointerCustom = 99;   // the form's MouseIcon
 
+// What a form or control is to a screen reader. Default takes it from the
+// design: a fixed dialog is a dialog, any other form a window, a label
+// static text, an image a graphic, a command button a push button.
+enum class AccessibleRole { Default, Window, Dialog, Clock, StaticText, Graphic, PushButton };
+
 inline constexpr Integer WindowNormal = 0;
 inline constexpr Integer WindowMinimized = 1;
 inline constexpr Integer WindowMaximized = 2;

@@ -2,6 +2,7 @@
 // system would hold, so the portable run time can be tested anywhere. Its
 // windows show nothing, its menus are dismissed, its text has a width of
 // half its size a character, and its timers fire while tests process events.
+#include "../accessible.h"
 #include "../backend.h"
 #include "../events.h"
 #include "../shell.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <thread>
@@ -34,7 +36,22 @@ std::deque<std::function<void()>>& tasks()
 }
 
 bool quitting = false;
+bool listening = false;                 // set by tests
 std::optional<std::string> openFails;   // set by tests
+std::optional<std::string> windowsFail;
+
+// The session as tests set it up: whether another program holds the name,
+// how often it was asked, and what a later start would run.
+struct Session {
+    bool heldElsewhere = false;
+    int claims = 0;
+    std::function<void()> startedAgain;
+};
+Session& session()
+{
+    static Session s;
+    return s;
+}
 
 class NullWindow;
 std::vector<NullWindow*>& windows()
@@ -46,7 +63,7 @@ NullWindow* active = nullptr;
 
 class NullWindow : public Window {
 public:
-    explicit NullWindow(Form& form) : form_(form) { windows().push_back(this); }
+    NullWindow(Form& form, const WindowStyle& style) : form_(form), style_(style) { windows().push_back(this); }
     ~NullWindow() override
     {
         std::erase(windows(), this);
@@ -54,7 +71,12 @@ public:
             active = nullptr;
     }
 
-    void show(const Placement&) override { visible_ = true, active = this; }
+    void show(const Placement&) override
+    {
+        visible_ = true;
+        if (style_.activateWhenShown)
+            active = this;
+    }
     void bringForward() override { state_ = WindowNormal, active = this; }
     bool visible() const override { return visible_; }
     void setWindowState(Integer state) override { state_ = state; }
@@ -64,7 +86,12 @@ public:
     void setShape(const Region*) override {}
     bool activate() override { return (active = this) != nullptr; }
     void moveWithMouse() override {}
-    Menu* popupMenu(const std::vector<MenuEntry>&) override { return nullptr; }
+    Menu* popupMenu(const std::vector<MenuEntry>&, std::optional<Point> at) override
+    {
+        menuPlaces_.push_back(at);
+        return nullptr;
+    }
+    void accessibleValueChanged() override { ++valueChanges_; }
     void invalidate(const Region& area) override
     {
         invalidated_ += area;
@@ -95,12 +122,16 @@ public:
     }
 
     Form& form() const { return form_; }
+    const WindowStyle& style() const { return style_; }
+    Integer state() const { return state_; }
     bool closed() const { return closed_; }
     CommandButton* focused() const { return focused_; }
     const std::vector<CommandButton*>& buttons() const { return buttons_; }
     void focus(CommandButton* b) { focused_ = b; }
     Region takeInvalidated() { return std::exchange(invalidated_, {}); }
     Region takePaintedNow() { return std::exchange(paintedNow_, {}); }
+    const std::vector<std::optional<Point>>& menuPlaces() const { return menuPlaces_; }
+    int valueChanges() const { return valueChanges_; }
 
     // A screen that shows the window at a density, painted whole at first.
     void showOnScreen(double scale)
@@ -114,11 +145,14 @@ public:
 
 private:
     Form& form_;
+    WindowStyle style_;
     bool visible_ = false, closed_ = false;
     Integer state_ = WindowNormal;
     std::vector<CommandButton*> buttons_;
     CommandButton* focused_ = nullptr;
     Region invalidated_, paintedNow_;
+    std::vector<std::optional<Point>> menuPlaces_;
+    int valueChanges_ = 0;
     Pixmap screen_;
     double scale_ = 1;
     Region toPaint_;
@@ -192,9 +226,13 @@ void runTasks()
 
 } // namespace
 
-std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle&)
+std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle& style)
 {
-    return std::make_unique<NullWindow>(form);
+    if (windowsFail) {
+        events::Fail(*windowsFail);
+        return nullptr;
+    }
+    return std::make_unique<NullWindow>(form, style);
 }
 
 std::optional<std::string> open(int, char**, std::function<void()>)
@@ -206,6 +244,22 @@ std::optional<std::string> open(int, char**, std::function<void()>)
 std::string commandLineHelp()
 {
     return "";
+}
+
+std::FILE* standardStream(bool error)
+{
+    return error ? stderr : stdout;
+}
+
+void showMessage(const std::string&, const std::string&, bool) {}
+
+SessionClaim claimSession(const std::string&, std::function<void()> startedAgain)
+{
+    ++session().claims;
+    if (session().heldElsewhere)
+        return SessionClaim::Taken;
+    session().startedAgain = std::move(startedAgain);
+    return SessionClaim::Claimed;
 }
 
 int loop()
@@ -248,6 +302,11 @@ bool releaseCapture()
     return true;
 }
 
+Date localTime()
+{
+    return CLocalTime();
+}
+
 void startTimer(Timer& timer, int delayMs, bool repeat)
 {
     timers()[&timer] = {Clock::now() + std::chrono::milliseconds(delayMs), delayMs, repeat};
@@ -268,6 +327,18 @@ TextSize measureText(const Font& font, const std::string& text)
 Coverage textCoverage(const Font&, const std::string&, double, double, double, double)
 {
     return {};
+}
+
+bool assistiveTechnologyListening()
+{
+    return listening;
+}
+
+std::string shortTime(int hour, int minute)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", hour % 100, minute % 100);
+    return text;
 }
 
 bool notifyIcon(std::uint32_t message, const NotifyIcon& data)
@@ -302,6 +373,39 @@ void FailOpen(std::optional<std::string> why)
     backend::openFails = std::move(why);
 }
 
+void FailWindows(std::optional<std::string> why)
+{
+    backend::windowsFail = std::move(why);
+}
+
+void HoldSessionElsewhere(bool held)
+{
+    backend::session() = {held, 0, {}};
+}
+
+int SessionClaims()
+{
+    return backend::session().claims;
+}
+
+void StartAgain()
+{
+    if (auto& again = backend::session().startedAgain)
+        backend::post(again);
+}
+
+DesktopWindow DesktopWindowOf(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? DesktopWindow{w->style().onEveryWorkspace, w->style().activateWhenShown} : DesktopWindow{};
+}
+
+Integer NativeWindowState(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->state() : WindowNormal;
+}
+
 Region TakeInvalidated(Form& form)
 {
     NullWindow* w = windowOf(form);
@@ -324,6 +428,23 @@ PixelView Screen(Form& form)
 {
     NullWindow* w = windowOf(form);
     return w ? w->screen() : PixelView{};
+}
+
+void ListenAsAssistiveTechnology(bool listen)
+{
+    backend::listening = listen;
+}
+
+int ValueChangesTold(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->valueChanges() : 0;
+}
+
+std::vector<std::optional<Point>> MenuPlaces(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->menuPlaces() : std::vector<std::optional<Point>>{};
 }
 
 void ProcessEvents(int milliseconds)
@@ -360,6 +481,8 @@ void PressKey(Form& form, Key key)
         pressed = ButtonForKey(form, platform::Key::Escape);
     else if (key == Key::Space)
         pressed = w->focused();
+    else if (key == Key::Menu || key == Key::ShiftF10)
+        events::ContextMenuKey(form);
     else if (!w->buttons().empty()) {
         auto it = std::find(w->buttons().begin(), w->buttons().end(), w->focused());
         w->focus(it == w->buttons().end() || it + 1 == w->buttons().end() ? w->buttons().front() : *(it + 1));
@@ -372,6 +495,57 @@ void ClickButton(Form& form, CommandButton& button)
 {
     if (windowOf(form))
         events::Click(button);
+}
+
+namespace {
+
+const char* roleName(AccessibleRole role)
+{
+    switch (role) {
+    case AccessibleRole::Dialog: return "dialog";
+    case AccessibleRole::Clock: return "clock";
+    case AccessibleRole::StaticText: return "static text";
+    case AccessibleRole::Graphic: return "graphic";
+    case AccessibleRole::PushButton: return "push button";
+    case AccessibleRole::Default:
+    case AccessibleRole::Window: break;
+    }
+    return "window";
+}
+
+AccessibleObject objectOf(const accessible::Node& node, bool focused)
+{
+    const platform::Rect& r = node.place;
+    return {roleName(node.role), node.name, node.value, {r.left, r.top, r.right, r.bottom}, focused, {}};
+}
+
+} // namespace
+
+// The null backend has no system to hand the tree to: it is read as the
+// run time describes it.
+std::optional<AccessibleObject> ReadAccessible(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    if (!w)
+        return std::nullopt;
+    const accessible::Tree tree = accessible::Describe(form);
+    AccessibleObject out = objectOf(tree.window, false);
+    for (const accessible::Node& child : tree.children)
+        out.children.push_back(objectOf(child, child.button && child.button == w->focused()));
+    return out;
+}
+
+bool PressAccessible(Form& form, std::size_t child)
+{
+    if (!windowOf(form))
+        return false;
+    const accessible::Tree tree = accessible::Describe(form);
+    if (child >= tree.children.size() || !tree.children[child].button)
+        return false;
+    for (CommandButton* b : TabOrder(form))
+        if (b == tree.children[child].button)
+            events::Click(*b);
+    return true;
 }
 
 void CloseBox(Form& form)

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::testing {
 
@@ -22,7 +23,34 @@ Region TakePaintedNow(Form& form);
 void ShowOnScreen(Form& form, double scale);
 PixelView Screen(Form& form);
 
+// Whether the backend says an assistive technology listens, and how many
+// times a form's window was asked to tell it that its value changed.
+void ListenAsAssistiveTechnology(bool listen);
+int ValueChangesTold(Form& form);
+
+// Where each menu the window was asked to show was to open: nothing for
+// at the pointer, else a pixel of the client area.
+std::vector<std::optional<Point>> MenuPlaces(Form& form);
+
 // While set, the backend cannot start, for the reason given.
 void FailOpen(std::optional<std::string> why);
+// While set, the backend makes no window, for the reason given.
+void FailWindows(std::optional<std::string> why);
+
+// The session: whether another program holds the program's name there (and
+// no start of this one has since been asked), how many starts asked, and a
+// later start in it, as the system tells the program that holds the name.
+void HoldSessionElsewhere(bool held);
+int SessionClaims();
+void StartAgain();
+
+// What the run time asked of a form's window: on every workspace, and
+// whether showing it takes the keyboard; and the state it was last put in.
+struct DesktopWindow {
+    bool onEveryWorkspace = false, activateWhenShown = true;
+    bool operator==(const DesktopWindow&) const = default;
+};
+DesktopWindow DesktopWindowOf(Form& form);
+Integer NativeWindowState(Form& form);
 
 } // namespace platform::testing

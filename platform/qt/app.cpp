@@ -1,4 +1,5 @@
 // The application, the event loop, timers, signals and ending the program.
+#include "../application.h"
 #include "../backend.h"
 #include "../events.h"
 #include "qtbackend.h"
@@ -141,6 +142,7 @@ void startApplication(int& argc, char** argv)
     // draws those few small pictures seldom enough to make them afresh.
     QPixmapCache::setCacheLimit(0);
     useApplicationStyle();
+    describeWindowsToAccessibility();
     QApplication::setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
     // A tick that waits in an event loop of its own (a menu, a dialog) has
     // its changes painted as any others are, while it waits.
@@ -165,6 +167,7 @@ std::optional<std::string> open(int argc, char** argv, std::function<void()> clo
     static int count = argc;   // Qt keeps a reference to it
     if (auto failed = qt::startQt(count, argv))
         return failed;
+    qt::sayWhenTheDisplayGoes(ProgramName(argc, argv));
     qt::watchSignals(std::move(closeRequested));
     qt::watchScreens();
     return std::nullopt;
@@ -173,6 +176,19 @@ std::optional<std::string> open(int argc, char** argv, std::function<void()> clo
 std::string commandLineHelp()
 {
     return "Qt's own options work too, such as -platform NAME and -display DISPLAY.\n";
+}
+
+// A program started from a desktop's menu writes where the session logs.
+std::FILE* standardStream(bool error)
+{
+    return error ? stderr : stdout;
+}
+
+void showMessage(const std::string&, const std::string&, bool) {}
+
+SessionClaim claimSession(const std::string& name, std::function<void()> startedAgain)
+{
+    return qt::claimDisplay(name, std::move(startedAgain));
 }
 
 int loop()
@@ -199,6 +215,11 @@ void finish()
     qt::timers().clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qt::stopApplication();
+}
+
+Date localTime()
+{
+    return CLocalTime();
 }
 
 bool releaseCapture()

@@ -170,6 +170,42 @@ struct GlyphImage {
     QImage coverage;    // 8-bit
 };
 
+// Whether the face has bitmaps made for this size, which FreeType then
+// loads in place of the outlines.
+bool hasBitmapsFor(FT_Face face, qreal pixelSize)
+{
+    const FT_Pos size = std::lround(pixelSize * 64);
+    if (size % 64 != 0 || std::abs(pixelSize * 64 - size) > 1e-6)
+        return false;
+    for (int i = 0; i < face->num_fixed_sizes; ++i)
+        if (face->available_sizes[i].x_ppem == size && face->available_sizes[i].y_ppem == size)
+            return true;
+    return false;
+}
+
+// A glyph's bitmap at the size set, as coverage: 0 or 255, as Windows draws
+// a face's bitmaps. Nothing where the face has no bitmap for the glyph.
+std::optional<QImage> bitmapOf(FT_Face face, unsigned index)
+{
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 || face->glyph->format != FT_GLYPH_FORMAT_BITMAP)
+        return std::nullopt;
+    const FT_Bitmap& b = face->glyph->bitmap;
+    if (b.pixel_mode != FT_PIXEL_MODE_MONO || b.width == 0 || b.rows == 0)
+        return std::nullopt;
+    QImage out(int(b.width), int(b.rows), QImage::Format_Alpha8);
+    for (unsigned row = 0; row < b.rows; ++row) {
+        const unsigned char* bits = b.buffer + row * b.pitch;
+        uchar* to = out.scanLine(int(row));
+        for (unsigned col = 0; col < b.width; ++col)
+            to[col] = (bits[col / 8] & (0x80 >> (col % 8))) ? 255 : 0;
+    }
+    return out;
+}
+
+// What the bitmaps of a face bold only in its bitmaps add to the regular
+// outlines' stems, in ems: as much again.
+constexpr double BitmapBoldStem = 0.09;
+
 } // namespace
 
 std::optional<FaceLine> FaceLine::layOut(const Font& font, std::string_view text)
@@ -187,6 +223,7 @@ std::optional<FaceLine> FaceLine::layOut(const Font& font, std::string_view text
     // Laid out once, at the size the form asks for; drawn through the scale
     // of the screen, as Qt does on one of more than one device pixel per pixel.
     FaceLine line(face);
+    line.boldInBitmaps_ = choice.boldInBitmaps;
     line.pixelSize_ = PixelSizeOf(font);
     line.stretch_ = stretchOver(face->ft, choice.stretch);
     const CharSize size = setSize(face->ft, line.pixelSize_, line.stretch_);
@@ -216,15 +253,33 @@ Coverage FaceLine::coverage(QPointF origin, qreal scale) const
     const qreal baseline = origin.y() + ascent_ * scale;
     setSize(face_->ft, pixelSize_ * scale, stretch_);
 
+    // A face bold only in its bitmaps is drawn from them where it has them
+    // for the size, each glyph on the whole pixel nearest its place, as
+    // Windows draws them; elsewhere from its outlines, made as heavy.
+    const qreal devicePixelSize = pixelSize_ * scale;
+    const bool fromBitmaps = boldInBitmaps_ && hasBitmapsFor(face_->ft, devicePixelSize);
+    const FT_Pos bolder = std::lround(devicePixelSize * 64 * BitmapBoldStem);
+
     std::vector<GlyphImage> glyphs;
     QRect box;
     for (const PlacedGlyph& glyph : glyphs_) {
         const qreal x = origin.x() + glyph.x * scale / 64.0;
-        const qreal whole = std::floor(x);
         const int y = static_cast<int>(std::lround(baseline + glyph.y * scale / 64.0));
+        if (fromBitmaps) {
+            if (std::optional<QImage> bitmap = bitmapOf(face_->ft, glyph.index)) {
+                FT_GlyphSlot slot = face_->ft->glyph;
+                GlyphImage g{QPoint(int(std::lround(x)) + slot->bitmap_left, y - slot->bitmap_top), *bitmap};
+                box |= QRect(g.at, g.coverage.size());
+                glyphs.push_back(std::move(g));
+                continue;
+            }
+        }
+        const qreal whole = std::floor(x);
         if (FT_Load_Glyph(face_->ft, glyph.index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
             continue;
         FT_GlyphSlot slot = face_->ft->glyph;
+        if (boldInBitmaps_)
+            FT_Outline_EmboldenXY(&slot->outline, bolder, bolder);
         FT_Outline_Translate(&slot->outline, quarterPixel(x - whole), 0);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->bitmap.width == 0 || slot->bitmap.rows == 0)
             continue;

@@ -34,14 +34,18 @@ void build(QMenu& into, const std::vector<MenuEntry>& entries, std::map<QAction*
 
 } // namespace
 
-Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries)
+Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at)
 {
     if (closed_)
         return nullptr;
     std::map<QAction*, Menu*> items;
     QMenu menu(this);
     build(menu, entries, items);
-    QAction* chosen = menu.exec(QCursor::pos());
+    // A menu opened from the keyboard starts on its first item, so the
+    // arrows go on from there and a screen reader has an item to read.
+    if (at && !menu.actions().isEmpty())
+        menu.setActiveAction(menu.actions().front());
+    QAction* chosen = menu.exec(at ? mapToGlobal(QPoint(at->x, at->y)) : QCursor::pos());
     auto it = items.find(chosen);
     return it == items.end() ? nullptr : it->second;
 }

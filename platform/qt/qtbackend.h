@@ -1,6 +1,7 @@
 // Shared pieces of the Qt backend.
 #pragma once
 
+#include "../backend.h"
 #include "../picture.h"
 #include "../region.h"
 #include "../types.h"
@@ -10,8 +11,10 @@
 #include <QIcon>
 #include <QRegion>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::qt {
 
@@ -44,6 +47,10 @@ QFont fontFor(const Font& font);
 // Sets the application's widget style, once the application exists.
 void useApplicationStyle();
 
+// Hands Qt's accessibility the forms' windows as the run time describes
+// them (accessible.h).
+void describeWindowsToAccessibility();
+
 // Why the X display named (or DISPLAY, for none) cannot show the clock, in
 // words for the user: it is not set, nobody answers there, the server
 // refuses, or its screen cannot show what Qt paints. Nothing when it can.
@@ -55,6 +62,18 @@ bool pointerButtonsHeld();
 
 // Whether a window manager runs on the X11 display; true elsewhere.
 bool windowManagerRunning();
+
+// Whether a compositor draws the windows on the display, from their whole
+// images: XWayland's always, an X server's where a compositing manager
+// runs. False elsewhere.
+bool compositorDrawsWindows();
+
+// One program a display and user, on X11 (backend::claimSession).
+backend::SessionClaim claimDisplay(const std::string& name, std::function<void()> startedAgain);
+
+// The X server going away ends the program with one line of its own, that
+// names the display, and status 1.
+void sayWhenTheDisplayGoes(std::string_view program);
 
 // The application as the program and the tests start it, and its end.
 void startApplication(int& argc, char** argv);

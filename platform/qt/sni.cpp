@@ -7,6 +7,9 @@
 
 #include "qtbackend.h"
 
+#include "../accessible.h"
+#include "../events.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -248,13 +251,21 @@ Pixmaps pixmapsOf(Handle picture)
     return out;
 }
 
+// What a host calls the item, to a screen reader too: what its window is
+// called; the tip stays the record's.
+QString titleOf(const backend::NotifyIcon& data)
+{
+    const Form* form = events::FormOf(data.hWnd);
+    return form ? QString::fromStdString(accessible::NameOf(*form)) : QGuiApplication::applicationDisplayName();
+}
+
 QVariantMap itemProperties(const backend::NotifyIcon& data, bool exportsMenu)
 {
     const QString none;
     QVariantMap p{
         {"Category", QStringLiteral("ApplicationStatus")},
         {"Id", QCoreApplication::applicationName()},
-        {"Title", QGuiApplication::applicationDisplayName()},
+        {"Title", titleOf(data)},
         {"Status", QStringLiteral("Active")},
         {"WindowId", 0},
         {"IconThemePath", none},

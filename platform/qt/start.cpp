@@ -130,17 +130,19 @@ private:
     std::vector<Held> held_;
 };
 
-// The platform Qt is to start, as -platform or QT_QPA_PLATFORM name it.
+// The platform Qt is to start. The clock is an X11 program: a Wayland
+// client can neither keep itself above other windows nor move itself, and
+// the clock does both. So wherever there is an X display to go to (under
+// Wayland, XWayland's), it runs on xcb, whatever QT_QPA_PLATFORM says for
+// the user's other Qt programs; -platform on its own command line still
+// wins, as in Qt. With no display, QT_QPA_PLATFORM is Qt's to try.
 std::string choosePlatform(int argc, char** argv)
 {
-    // -platform wins over QT_QPA_PLATFORM, as Qt has it. The clock is an X11
-    // program: with neither, it asks for xcb, so under Wayland it runs
-    // through XWayland, since a Wayland client can neither keep itself
-    // above other windows nor move itself, and the clock does both.
-    std::string platform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
     if (const char* given = optionValue(argc, argv, "-platform"))
-        platform = given;
-    if (platform.empty()) {
+        return given;
+    std::string platform = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+    const bool display = optionValue(argc, argv, "-display") || !qEnvironmentVariableIsEmpty("DISPLAY");
+    if (platform.empty() || (display && !onlyX11(platform))) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         platform = "xcb";
     }

@@ -6,6 +6,7 @@
 #include "qtbackend.h"
 #include "window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -74,16 +75,20 @@ void PressKey(Form& form, Key key)
     // Where the keyboard focus is in the window; keys it does not take go on
     // to the window itself.
     QWidget* target = w->focusWidget() ? w->focusWidget() : static_cast<QWidget*>(w);
-    const int code = key == Key::Enter    ? Qt::Key_Return
-                     : key == Key::Escape ? Qt::Key_Escape
-                     : key == Key::Space  ? Qt::Key_Space
-                                          : Qt::Key_Tab;
-    const QString text = key == Key::Enter ? "\r" : key == Key::Escape ? "\x1b" : key == Key::Space ? " " : "\t";
+    const int code = key == Key::Enter      ? Qt::Key_Return
+                     : key == Key::Escape   ? Qt::Key_Escape
+                     : key == Key::Space    ? Qt::Key_Space
+                     : key == Key::Menu     ? Qt::Key_Menu
+                     : key == Key::ShiftF10 ? Qt::Key_F10
+                                            : Qt::Key_Tab;
+    const QString text = key == Key::Enter ? "\r" : key == Key::Escape ? "\x1b" : key == Key::Space ? " "
+                         : key == Key::Tab ? "\t" : "";
+    const Qt::KeyboardModifiers modifiers = key == Key::ShiftF10 ? Qt::ShiftModifier : Qt::NoModifier;
     QPointer<QWidget> alive(target);
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
     QCoreApplication::sendEvent(target, &press);
     if (alive) {
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
         QCoreApplication::sendEvent(target, &release);
     }
 }
@@ -122,6 +127,61 @@ CommandButton* FocusedButton(Form& form)
                 return button;
         }
     return nullptr;
+}
+
+namespace {
+
+std::string roleName(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Dialog: return "dialog";
+    case QAccessible::Clock: return "clock";
+    case QAccessible::StaticText: return "static text";
+    case QAccessible::Graphic: return "graphic";
+    case QAccessible::PushButton: return "push button";
+    case QAccessible::Window: return "window";
+    default: return "role " + std::to_string(int(role));
+    }
+}
+
+AccessibleObject read(QAccessibleInterface& object, QPoint origin, bool children)
+{
+    AccessibleObject out;
+    out.role = roleName(object.role());
+    out.name = object.text(QAccessible::Name).toStdString();
+    out.value = object.text(QAccessible::Value).toStdString();
+    const QRect r = object.rect().translated(-origin);
+    out.place = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    out.focused = object.state().focused;
+    for (int i = 0; children && i < object.childCount(); ++i)
+        if (QAccessibleInterface* child = object.child(i))
+            out.children.push_back(read(*child, origin, false));
+    return out;
+}
+
+} // namespace
+
+std::optional<AccessibleObject> ReadAccessible(Form& form)
+{
+    qt::FormWindow* w = windowOf(form);
+    QAccessibleInterface* object = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    if (!object)
+        return std::nullopt;
+    return read(*object, w->mapToGlobal(QPoint(0, 0)), true);
+}
+
+bool PressAccessible(Form& form, std::size_t child)
+{
+    qt::FormWindow* w = windowOf(form);
+    QAccessibleInterface* object = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    QAccessibleInterface* target = object ? object->child(int(child)) : nullptr;
+    QAccessibleActionInterface* actions = target ? target->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        return false;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    // Qt presses a button and lets it go a moment later, as a click does.
+    ProcessEvents(200);
+    return true;
 }
 
 Form* ActiveForm()

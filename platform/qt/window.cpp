@@ -14,8 +14,10 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QTimer>
+#include <QTransform>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::qt {
@@ -31,7 +33,12 @@ Qt::WindowFlags flagsFor(const backend::WindowStyle& style)
     case Border::None:
         return Qt::Window | Qt::FramelessWindowHint;
     case Border::FixedDialog: {
-        Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        // A window of its own, not Qt's dialog type: on X11 Qt makes a
+        // dialog without a parent transient for the whole program, and
+        // window managers then keep it with the program's other windows
+        // (KWin on every workspace, with the clock). A fixed dialog of the
+        // designer's has no owner.
+        Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowCloseButtonHint;
         if (style.minButton) f |= Qt::WindowMinimizeButtonHint;
         if (style.maxButton) f |= Qt::WindowMaximizeButtonHint;
@@ -107,7 +114,8 @@ std::optional<Surface> surfaceOf(QPainter& p)
 
 FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
     : QWidget(nullptr, flagsFor(style)), form_(form), hWnd_(hWnd), border_(style.border),
-      minButton_(style.minButton), maxButton_(style.maxButton), showInTaskbar_(style.showInTaskbar)
+      minButton_(style.minButton), maxButton_(style.maxButton), showInTaskbar_(style.showInTaskbar),
+      onEveryWorkspace_(style.onEveryWorkspace), activateWhenShown_(style.activateWhenShown)
 {
     setFixedSize(style.clientWidth, style.clientHeight);
     setWindowTitle(QString::fromStdString(style.caption));
@@ -117,6 +125,9 @@ FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& styl
     // pressed are events of the form too.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Shown, it leaves the keyboard where it is (the window manager is told
+    // the window was not asked for by the user's last input).
+    setAttribute(Qt::WA_ShowWithoutActivating, !style.activateWhenShown);
     setMouseTracking(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, toQColor(form.BackColor));
@@ -143,9 +154,19 @@ void FormWindow::show(const backend::Placement& placement)
         return;
     if (!shownOnce_) {
         shownOnce_ = true;
+        // Where a compositor draws the window's whole image (XWayland's
+        // always, whatever the shape says), a window cut to a shape gets an
+        // alpha channel, what the shape cuts away fully transparent, for
+        // the compositor to blend by. Elsewhere the shape alone cuts it, at
+        // less cost: Qt clears a window with an alpha channel before each
+        // paint.
+        if (shape_ && compositorDrawsWindows())
+            setAttribute(Qt::WA_TranslucentBackground);
         winId();
         if (!showInTaskbar_)
             markSkipTaskbar();
+        if (onEveryWorkspace_)
+            markEveryWorkspace();
         if (border_ == backend::WindowStyle::Border::FixedDialog)
             markDialogFunctions(minButton_, maxButton_);
         applyShape();
@@ -155,7 +176,16 @@ void FormWindow::show(const backend::Placement& placement)
     // asked to be, whatever frame the window manager adds.
     if (!placement.bySystem)
         setGeometry(QRect(QPoint(placement.clientLeft, placement.clientTop), size()));
-    QWidget::show();
+    if (QWidget::isVisible()) {
+        QWidget::show();
+    } else if (activateWhenShown_) {
+        // Shown, it takes the keyboard, as the user asked for it; the
+        // window manager is asked once the window is mapped.
+        QWidget::show();
+        activateWindow();
+    } else {
+        showWithoutTakingTheKeyboard();
+    }
 }
 
 void FormWindow::bringForward()
@@ -165,8 +195,7 @@ void FormWindow::bringForward()
     minimisedByProgram_ = false;
     if (QWidget::windowState() & Qt::WindowMinimized)
         QWidget::setWindowState(QWidget::windowState() & ~Qt::WindowMinimized);
-    QWidget::raise();
-    activateWindow();
+    activate();
 }
 
 bool FormWindow::visible() const
@@ -239,6 +268,7 @@ void FormWindow::setShape(const Region* shape)
     shape_.reset();
     if (shape)
         shape_ = toQRegion(*shape);
+    cutAwayScale_ = 0;   // worked out again at the next paint
     applyShape();
     update();
 }
@@ -268,8 +298,14 @@ bool FormWindow::activate()
 {
     if (closed_)
         return false;
+    // Asked for by the user, it comes to the user, wherever the window
+    // manager put it: on one workspace only, hidden to show the desktop,
+    // under other windows.
+    if (onEveryWorkspace_)
+        askForEveryWorkspace();
     QWidget::raise();
-    activateWindow();
+    if (!askToBeActivated())
+        activateWindow();
     return true;
 }
 
@@ -352,7 +388,10 @@ bool FormWindow::paintTick(const Region& area)
             return true;
         tickPixels_.resize(std::size_t(box.width()) * box.height());
         const PixelView view{tickPixels_.data(), box.width(), box.height(), box.width()};
-        sendPixels(view, box.topLeft(), form_.scene().paint({view, box.topLeft(), deviceScale_}, pixels, true));
+        const Region painted = form_.scene().paint({view, box.topLeft(), deviceScale_}, pixels, true);
+        if (direct_.depth == 32)
+            clearCutAway(view, box.topLeft(), painted, deviceScale_);
+        sendPixels(view, box.topLeft(), painted);
         sentPastQt_ = true;
         // Room for a second hand's box is kept; the larger one of a minute
         // turning, all three hands', goes back.
@@ -372,7 +411,10 @@ bool FormWindow::paintTick(const Region& area)
         return false;
     }
     const double scale = image->devicePixelRatio();
-    form_.scene().paint({viewOf(*image), {0, 0}, scale}, area.scaledOut(scale), true);
+    const Region painted = area.scaledOut(scale);
+    form_.scene().paint({viewOf(*image), {0, 0}, scale}, painted, true);
+    if (image->hasAlphaChannel())
+        clearCutAway(viewOf(*image), {0, 0}, painted, scale);
     store->endPaint();
     store->flush(region, windowHandle());
     return true;
@@ -387,7 +429,10 @@ void FormWindow::paintEvent(QPaintEvent* event)
     QPainter p(this);
     const Region area = fromQRegion(event->region());
     if (const std::optional<Surface> surface = surfaceOf(p)) {
-        form_.scene().paint(*surface, area.scaledOut(surface->scale));
+        const Region device = area.scaledOut(surface->scale);
+        form_.scene().paint(*surface, device);
+        if (static_cast<QImage*>(p.paintEngine()->paintDevice())->hasAlphaChannel())
+            clearCutAway(surface->pixels, surface->origin, device, surface->scale);
         return;
     }
     // Elsewhere (a picture of the widget, say) it is drawn into an image
@@ -395,9 +440,35 @@ void FormWindow::paintEvent(QPaintEvent* event)
     const double scale = devicePixelRatioF();
     QImage image(QSize(int(std::ceil(width() * scale)), int(std::ceil(height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
-    form_.scene().paint({viewOf(image), {0, 0}, scale}, area.scaledOut(scale));
+    const Region device = area.scaledOut(scale);
+    form_.scene().paint({viewOf(image), {0, 0}, scale}, device);
+    clearCutAway(viewOf(image), {0, 0}, device, scale);
     image.setDevicePixelRatio(scale);
     p.drawImage(0, 0, image);
+}
+
+// The pixels the shape cuts away, of those just painted, made fully
+// transparent. The shape in device pixels is the one Qt gives the window
+// system: scaled as a transform scales a region, each edge rounded.
+void FormWindow::clearCutAway(const PixelView& pixels, Point origin, const Region& area, double scale)
+{
+    if (!shape_)
+        return;
+    if (cutAwayScale_ != scale) {
+        const Rect whole{0, 0, int(std::ceil(width() * scale)), int(std::ceil(height() * scale))};
+        cutAway_ = Region(whole).subtracted(fromQRegion(QTransform::fromScale(scale, scale).map(*shape_)));
+        cutAwayScale_ = scale;
+    }
+    if (!cutAway_.intersects(area.bounds()))
+        return;   // a tick's hands, inside the dial
+    for (const Rect& r : area.intersected(cutAway_).rects())
+        for (int y = r.top; y < r.bottom; ++y) {
+            const int row = y - origin.y;
+            if (row < 0 || row >= pixels.height)
+                continue;
+            for (int x = std::max(r.left - origin.x, 0); x < std::min(r.right - origin.x, pixels.width); ++x)
+                pixels.row(row)[x] = 0;
+        }
 }
 
 // ---- input ------------------------------------------------------------------
@@ -454,6 +525,12 @@ void FormWindow::changeEvent(QEvent* e)
 
 void FormWindow::keyPressEvent(QKeyEvent* e)
 {
+    // The keyboard's own way to a context menu: the Menu key, or Shift+F10.
+    if (e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier)) {
+        if (!closed_)
+            events::ContextMenuKey(form_);
+        return;
+    }
     // Enter presses the Default button, Escape the Cancel one, wherever the
     // focus is.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;

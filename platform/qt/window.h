@@ -34,7 +34,8 @@ public:
     void setShape(const Region* shape) override;
     bool activate() override;
     void moveWithMouse() override;
-    Menu* popupMenu(const std::vector<MenuEntry>& entries) override;
+    Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    void accessibleValueChanged() override;   // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
     void addButton(CommandButton& button, const Rect& place, const Font& font) override;
@@ -66,8 +67,13 @@ private:
     bool canSendPixels();
     void sendPixels(PixelView pixels, Point origin, const Region& device);
     void releaseDirectSend();
+    void clearCutAway(const PixelView& pixels, Point origin, const Region& area, double scale);
     void markSkipTaskbar();   // x11.cpp
     void markDialogFunctions(bool minButton, bool maxButton);   // x11.cpp
+    void markEveryWorkspace();   // x11.cpp
+    void askForEveryWorkspace();   // x11.cpp
+    void showWithoutTakingTheKeyboard();   // x11.cpp
+    bool askToBeActivated();   // x11.cpp
     void applyShape();
 
     Form& form_;
@@ -75,11 +81,17 @@ private:
     backend::WindowStyle::Border border_;
     bool minButton_, maxButton_;
     bool showInTaskbar_;
+    bool onEveryWorkspace_;
+    bool activateWhenShown_;
     bool minimisedByProgram_ = false;
     bool shownOnce_ = false;
     bool closed_ = false;
     bool topMost_ = false;            // the band asked for, applied once the window is exposed
     std::optional<QRegion> shape_;
+    // What the shape cuts away, in device pixels at the scale it was worked
+    // out for: left fully transparent where the window has an alpha channel.
+    Region cutAway_;
+    qreal cutAwayScale_ = 0;
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
     QPoint pressOffset_;              // where in the window the last press was
     struct DirectSend {

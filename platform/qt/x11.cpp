@@ -1,17 +1,17 @@
 // The few things Qt does not say or do about X11: whether the display can
-// show the clock at all, no taskbar button, whether a window manager runs,
-// and a tick's pixels sent straight to the window.
+// show the clock at all, whether a window manager or a compositor runs, no
+// taskbar button, every workspace, a window shown without taking the
+// keyboard, activation as a pager asks for it, and a tick's pixels sent
+// straight to the window.
 #include "qtbackend.h"
 #include "window.h"
+#include "xcb.h"
 
 #include <QGuiApplication>
-
-#include <xcb/xcb.h>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -22,38 +22,12 @@
 #include <optional>
 #include <string>
 
+// Last: its macros (None, Bool, Status) are nobody else's business here.
+#include <X11/Xlib.h>
+
 namespace platform::qt {
 
 namespace {
-
-xcb_connection_t* connection()
-{
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        return x11->connection();
-    return nullptr;
-}
-
-// All asked before any answer is read: one round trip to the server for
-// the lot, not one each.
-template <std::size_t N>
-std::array<xcb_atom_t, N> atoms(xcb_connection_t* c, const char* const (&names)[N])
-{
-    std::array<xcb_intern_atom_cookie_t, N> asked;
-    for (std::size_t i = 0; i < N; ++i)
-        asked[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-    std::array<xcb_atom_t, N> found;
-    for (std::size_t i = 0; i < N; ++i) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, asked[i], nullptr);
-        found[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-    }
-    return found;
-}
-
-xcb_window_t rootOf(xcb_connection_t* c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
 
 // libxcb writes the reason an X server gives for refusing a connection
 // straight to standard error. It is taken from there, to be told in the
@@ -216,6 +190,28 @@ bool windowManagerRunning()
     return running;
 }
 
+bool compositorDrawsWindows()
+{
+    // XWayland's windows are always drawn by the Wayland compositor; on an
+    // X server, a compositing manager owns _NET_WM_CM_S<screen>.
+    xcb_connection_t* c = connection();
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!c || !x11 || !x11->display())
+        return false;
+    const char xwayland[] = "XWAYLAND";
+    const auto extension = xcb_query_extension(c, sizeof xwayland - 1, xwayland);
+    const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x11->display()));
+    const char* const names[] = {manager.c_str()};
+    const auto [selection] = atoms(c, names);
+    const auto owner = xcb_get_selection_owner(c, selection);
+    xcb_query_extension_reply_t* found = xcb_query_extension_reply(c, extension, nullptr);
+    xcb_get_selection_owner_reply_t* managed = xcb_get_selection_owner_reply(c, owner, nullptr);
+    const bool draws = (found && found->present) || (managed && managed->owner != XCB_NONE);
+    std::free(found);
+    std::free(managed);
+    return draws;
+}
+
 bool pointerButtonsHeld()
 {
     xcb_connection_t* c = connection();
@@ -312,6 +308,92 @@ void FormWindow::markSkipTaskbar()
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), state, XCB_ATOM_ATOM, 32, 2,
                         states);
     xcb_flush(c);
+}
+
+namespace {
+
+// EWMH's "all desktops", for _NET_WM_DESKTOP.
+constexpr std::uint32_t AllWorkspaces = 0xFFFFFFFF;
+// Where a request to the window manager comes from: a pager, or anything
+// else the user works with directly, rather than the application itself.
+constexpr std::uint32_t FromThePager = 2;
+
+void sendToWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::array<std::uint32_t, 5> data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        event.data.data32[i] = data[i];
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+} // namespace
+
+void FormWindow::markEveryWorkspace()
+{
+    // Said before the window is first mapped, the window manager puts it on
+    // every workspace from the start; the state keeps it there for those
+    // that go by the state. Qt keeps the atoms it does not know.
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    const auto [desktop, state, sticky] = atoms(c, {"_NET_WM_DESKTOP", "_NET_WM_STATE", "_NET_WM_STATE_STICKY"});
+    const auto window = static_cast<xcb_window_t>(winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &AllWorkspaces);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1, &sticky);
+    xcb_flush(c);
+}
+
+void FormWindow::showWithoutTakingTheKeyboard()
+{
+    // A user time of 0 says the window is not to be focused as it maps. Qt
+    // writes it on a window of its own that it names for the purpose, and
+    // takes it off the window itself; the window managers tried (openbox,
+    // KWin, IceWM) read it only from the window itself when it maps. So it
+    // is written there too, with the server held between Qt's map and the
+    // write, so the window manager reads it before it decides.
+    xcb_connection_t* c = connection();
+    if (!c) {
+        QWidget::show();
+        return;
+    }
+    xcb_grab_server(c);
+    QWidget::show();
+    const auto [userTime] = atoms(c, {"_NET_WM_USER_TIME"});
+    const std::uint32_t never = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(windowHandle()->winId()), userTime,
+                        XCB_ATOM_CARDINAL, 32, 1, &never);
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+}
+
+void FormWindow::askForEveryWorkspace()
+{
+    // The user may have put it on one workspace alone, from the window
+    // manager's menu; brought forward, it is on the one the user is on.
+    xcb_connection_t* c = connection();
+    if (!c || !windowManagerRunning())
+        return;
+    const auto [desktop] = atoms(c, {"_NET_WM_DESKTOP"});
+    sendToWindowManager(c, static_cast<xcb_window_t>(windowHandle()->winId()), desktop, {AllWorkspaces, FromThePager, 0, 0, 0});
+}
+
+bool FormWindow::askToBeActivated()
+{
+    // As a pager asks: the window manager then also brings it back from
+    // hiding it to show the desktop, which an application's own request
+    // does not undo everywhere. Only ever done for the user's own action.
+    xcb_connection_t* c = connection();
+    if (!c || !windowManagerRunning())
+        return false;
+    const auto [active] = atoms(c, {"_NET_ACTIVE_WINDOW"});
+    sendToWindowManager(c, static_cast<xcb_window_t>(windowHandle()->winId()), active, {FromThePager, XCB_CURRENT_TIME, 0, 0, 0});
+    return true;
 }
 
 void FormWindow::markDialogFunctions(bool minButton, bool maxButton)

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "../events.h"
+#include "dpi.h"
 #include "window.h"
 
 #include <algorithm>
@@ -78,7 +79,19 @@ LRESULT CALLBACK messageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void makeMessageWindow()
+LRESULT CALLBACK ownerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    // The system's time or its zone changed: the tick comes at the next
+    // whole second of the new time, rather than up to a second late.
+    if (msg == WM_TIMECHANGE) {
+        events::WallClockChanged();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Why the program cannot have its windows, where it cannot.
+std::optional<std::string> makeMessageWindow()
 {
     WNDCLASSW wc{};
     wc.lpfnWndProc = messageProc;
@@ -89,13 +102,23 @@ void makeMessageWindow()
 
     // The hidden owner is a top-level window, never shown: a window it owns
     // has no taskbar button and stays free in the z-order of the others.
+    // It hears what the system tells every top-level window.
     WNDCLASSW oc{};
-    oc.lpfnWndProc = DefWindowProcW;
+    oc.lpfnWndProc = ownerProc;
     oc.hInstance = instance();
     oc.lpszClassName = L"MirvaleOwner";
     RegisterClassW(&oc);
     owner = CreateWindowExW(0, oc.lpszClassName, L"Mirvale", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance(),
                             nullptr);
+    if (messageWindow && owner)
+        return std::nullopt;
+    const DWORD error = GetLastError();
+    if (messageWindow)
+        DestroyWindow(messageWindow);
+    messageWindow = nullptr;
+    // Wine makes no window without its display, and says no more.
+    return cannot("make a window", error) +
+           (underWine() ? "; Wine has no display for it: is DISPLAY set, and an X server running there?" : "");
 }
 
 // Tab, Enter and Escape go to a form's buttons as in a dialog.
@@ -151,14 +174,13 @@ std::optional<std::string> open(int, char**, std::function<void()> closeRequeste
 {
     // The manifest asks for per-monitor awareness; this is for a program
     // started without it (the tests).
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    win32::makeProcessDpiAware();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     win32::onCloseRequest = std::move(closeRequested);
     if (!win32::messageWindow)
-        win32::makeMessageWindow();
-    if (!win32::messageWindow)
-        return "cannot make a window: error " + std::to_string(GetLastError());
+        if (auto failed = win32::makeMessageWindow())
+            return failed;
     win32::registerFaces();
     return std::nullopt;
 }
@@ -201,11 +223,23 @@ void finish()
         KillTimer(win32::messageWindow, id);
     win32::armed().clear();
     win32::idsOf().clear();
+    win32::letSessionGo();
 }
 
 bool releaseCapture()
 {
     return ReleaseCapture() != FALSE;
+}
+
+Date localTime()
+{
+    // As Windows shows it, in the zone it has now. The C run time's
+    // localtime reads the zone once, and from TZ where that is set, in a
+    // form of its own: a zone name such as America/New_York there means
+    // UTC.
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
 void startTimer(Timer& timer, int delayMs, bool repeat)

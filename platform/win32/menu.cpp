@@ -1,8 +1,10 @@
-// The form's popup menu as a menu of the system's, opened at the pointer.
+// The form's popup menu as a menu of the system's, opened at the pointer
+// or, from the keyboard, where the run time says.
 #include "window.h"
 
 #include "../menus.h"
 
+#include <cmath>
 #include <map>
 
 namespace platform::win32 {
@@ -29,22 +31,64 @@ HMENU build(const std::vector<MenuEntry>& entries, std::map<UINT, Menu*>& items)
     return menu;
 }
 
+// Under Wine a window the window manager manages takes the keyboard (the X
+// focus) from another program only where the window manager lets it, and
+// openbox does not for a click that went to the shell's icon, another
+// program's window; a window it does not manage is given it as asked. So
+// there a menu opened for such a click is owned by a window of its own,
+// made the foreground window: one pixel, under the pointer's tip (off the
+// screen Wine would not show it), shown without activation, which keeps
+// the window manager out of it.
+class KeyboardHolder {
+public:
+    KeyboardHolder(POINT at, bool needed)
+    {
+        if (!needed || !underWine())
+            return;
+        hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP, at.x, at.y, 1, 1,
+                                nullptr, nullptr, instance(), nullptr);
+        if (!hwnd_)
+            return;
+        ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+    }
+    ~KeyboardHolder()
+    {
+        if (hwnd_)
+            DestroyWindow(hwnd_);
+    }
+    KeyboardHolder(const KeyboardHolder&) = delete;
+    KeyboardHolder& operator=(const KeyboardHolder&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
 } // namespace
 
-Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries)
+Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> place)
 {
     if (closed_)
         return nullptr;
     std::map<UINT, Menu*> items;
     HMENU menu = build(entries, items);
-    // A menu closes when the user clicks elsewhere only if its window is
-    // the foreground one; and once it has, the window gets a message, so
-    // the next menu opens as it should.
-    SetForegroundWindow(hwnd_);
+    // A menu closes when the user clicks elsewhere, and has the keyboard,
+    // only if its owner is the foreground window; and once it has closed,
+    // the window gets a message, so the next menu opens as it should.
     POINT at;
-    GetCursorPos(&at);
+    if (place) {
+        const double s = scale();
+        at = {LONG(std::lround(place->x * s)), LONG(std::lround(place->y * s))};
+        ClientToScreen(hwnd_, &at);
+    } else {
+        GetCursorPos(&at);
+    }
+    const KeyboardHolder holder(at, inShellReport_);
+    HWND owner = holder.hwnd() ? holder.hwnd() : hwnd_;
+    SetForegroundWindow(owner);
     const UINT chosen = UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y,
-                                              hwnd_, nullptr));
+                                              owner, nullptr));
     PostMessageW(hwnd_, WM_NULL, 0, 0);
     DestroyMenu(menu);   // and its submenus
     auto it = items.find(chosen);

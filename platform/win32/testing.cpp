@@ -1,11 +1,16 @@
 // The test seams of the Win32 backend.
 #include "win32.h"
 
+#include <oleacc.h>
+
 #include "../events.h"
+#include "dpi.h"
 #include "testing.h"
 #include "window.h"
 
 #include <chrono>
+#include <cmath>
+#include <string>
 
 namespace platform::win32 {
 const NOTIFYICONDATAA* nativeTrayRecord(Handle hWnd, std::uint32_t uID);
@@ -60,14 +65,32 @@ void PressKey(Form& form, Key key)
     win32::FormWindow* w = windowOf(form);
     if (!w)
         return;
-    const WPARAM vk = key == Key::Enter ? VK_RETURN : key == Key::Escape ? VK_ESCAPE : key == Key::Space ? VK_SPACE : VK_TAB;
+    const WPARAM vk = key == Key::Enter      ? VK_RETURN
+                      : key == Key::Escape   ? VK_ESCAPE
+                      : key == Key::Space    ? VK_SPACE
+                      : key == Key::Menu     ? VK_APPS
+                      : key == Key::ShiftF10 ? VK_F10
+                                             : VK_TAB;
     HWND target = GetFocus();
     if (!target || GetAncestor(target, GA_ROOT) != w->hwnd())
         target = w->hwnd();
+    // Shift held as the keyboard has it, for the system to see; F10 is a
+    // system key.
+    BYTE keys[256] = {};
+    const bool shifted = key == Key::ShiftF10 && GetKeyboardState(keys);
+    if (shifted) {
+        keys[VK_SHIFT] |= 0x80;
+        SetKeyboardState(keys);
+    }
+    const UINT down = vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN, up = vk == VK_F10 ? WM_SYSKEYUP : WM_KEYUP;
     // Through the message loop, where the dialog keys are handled.
-    PostMessageW(target, WM_KEYDOWN, vk, 1);
-    PostMessageW(target, WM_KEYUP, vk, LPARAM(0xC0000001));
+    PostMessageW(target, down, vk, 1);
+    PostMessageW(target, up, vk, LPARAM(0xC0000001));
     ProcessEvents();
+    if (shifted) {
+        keys[VK_SHIFT] &= 0x7F;
+        SetKeyboardState(keys);
+    }
 }
 
 void ClickButton(Form& form, CommandButton& button)
@@ -87,6 +110,103 @@ CommandButton* FocusedButton(Form& form)
 {
     win32::FormWindow* w = windowOf(form);
     return w ? w->buttonAt(GetFocus()) : nullptr;
+}
+
+namespace {
+
+// A client's way in: oleacc's own, as a screen reader takes it.
+template <typename F>
+F fromOleacc(const char* name)
+{
+    static const HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(oleacc, name)));
+}
+
+HRESULT objectFromWindow(HWND hwnd, LONG id, IAccessible** object)
+{
+    using F = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+    static const F f = fromOleacc<F>("AccessibleObjectFromWindow");
+    return f ? f(hwnd, DWORD(id), __uuidof(IAccessible), reinterpret_cast<void**>(object)) : E_FAIL;
+}
+
+
+std::string roleName(const VARIANT& role)
+{
+    if (role.vt != VT_I4)
+        return "none";
+    switch (role.lVal) {
+    case ROLE_SYSTEM_CLIENT: return "window";
+    case ROLE_SYSTEM_DIALOG: return "dialog";
+    case ROLE_SYSTEM_CLOCK: return "clock";
+    case ROLE_SYSTEM_STATICTEXT: return "static text";
+    case ROLE_SYSTEM_GRAPHIC: return "graphic";
+    case ROLE_SYSTEM_PUSHBUTTON: return "push button";
+    default: return "role " + std::to_string(role.lVal);
+    }
+}
+
+AccessibleObject read(IAccessible& object, long id, HWND client, double scale)
+{
+    VARIANT child{};
+    child.vt = VT_I4;
+    child.lVal = id;
+    AccessibleObject out;
+    BSTR name = nullptr, value = nullptr;
+    object.get_accName(child, &name);
+    object.get_accValue(child, &value);
+    // The strings are the object's to free; a test lets them go.
+    out.name = win32::narrow(name);
+    out.value = win32::narrow(value);
+    VARIANT role{}, state{};
+    object.get_accRole(child, &role);
+    object.get_accState(child, &state);
+    out.role = roleName(role);
+    out.focused = state.vt == VT_I4 && (state.lVal & STATE_SYSTEM_FOCUSED);
+    long left = 0, top = 0, width = 0, height = 0;
+    object.accLocation(&left, &top, &width, &height, child);
+    POINT origin{0, 0};
+    ClientToScreen(client, &origin);
+    out.place = {int(std::lround((left - origin.x) / scale)), int(std::lround((top - origin.y) / scale)),
+                 int(std::lround((left + width - origin.x) / scale)), int(std::lround((top + height - origin.y) / scale))};
+    return out;
+}
+
+IAccessible* clientObject(HWND hwnd)
+{
+    IAccessible* object = nullptr;
+    return objectFromWindow(hwnd, OBJID_CLIENT, &object) == S_OK ? object : nullptr;
+}
+
+} // namespace
+
+std::optional<AccessibleObject> ReadAccessible(Form& form)
+{
+    win32::FormWindow* w = windowOf(form);
+    IAccessible* object = w ? clientObject(w->hwnd()) : nullptr;
+    if (!object)
+        return std::nullopt;
+    AccessibleObject out = read(*object, CHILDID_SELF, w->hwnd(), w->scale());
+    long count = 0;
+    object->get_accChildCount(&count);
+    for (long id = 1; id <= count; ++id)
+        out.children.push_back(read(*object, id, w->hwnd(), w->scale()));
+    object->Release();
+    return out;
+}
+
+bool PressAccessible(Form& form, std::size_t child)
+{
+    win32::FormWindow* w = windowOf(form);
+    IAccessible* object = w ? clientObject(w->hwnd()) : nullptr;
+    if (!object)
+        return false;
+    VARIANT id{};
+    id.vt = VT_I4;
+    id.lVal = long(child) + 1;
+    const bool pressed = object->accDoDefaultAction(id) == S_OK;
+    object->Release();
+    ProcessEvents(50);
+    return pressed;
 }
 
 std::size_t ShownWindows()
@@ -160,6 +280,35 @@ void BroadcastDisplayChange()
     for (Form* form : events::LoadedForms())
         if (HWND hwnd = win32::nativeOf(form->hWnd()))
             SendMessageW(hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+}
+
+void MinimiseNatively(Form& form)
+{
+    if (win32::FormWindow* w = windowOf(form))
+        ShowWindow(w->hwnd(), SW_MINIMIZE);
+}
+
+bool NativeMinimised(Form& form)
+{
+    win32::FormWindow* w = windowOf(form);
+    return w && IsIconic(w->hwnd());
+}
+
+void RefuseNext(WindowStep step)
+{
+    win32::refuseNext(step == WindowStep::WindowClass ? win32::NativeStep::WindowClass
+                      : step == WindowStep::Window    ? win32::NativeStep::Window
+                                                      : win32::NativeStep::Shape);
+}
+
+void ActAsWindows7(bool on)
+{
+    win32::actAsWindows7(on);
+}
+
+void ShowAsOnWindows(bool on)
+{
+    win32::FormWindow::showAsOnWindows(on);
 }
 
 } // namespace platform::testing

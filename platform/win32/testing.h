@@ -41,5 +41,22 @@ Rect NativeFrame(Form& form);
 void MoveNativeWindow(Form& form, int left, int top);
 std::vector<Rect> NativeScreens();
 void BroadcastDisplayChange();
+// Minimised by someone else than the program (another program, the shell,
+// or under Wine the window manager); whether the native window is.
+void MinimiseNatively(Form& form);
+bool NativeMinimised(Form& form);
+
+// The next step of making a window of this kind fails, as the system
+// refuses one when it is out of memory or of window handles.
+enum class WindowStep { WindowClass, Window, Shape };
+void RefuseNext(WindowStep step);
+
+// Without the functions Windows after 7 added (per-monitor density and the
+// like), as the program runs on Windows 7: from before the run time starts.
+void ActAsWindows7(bool on);
+
+// Windows shown as Windows shows them, under Wine too: a window of the
+// desktop without being activated.
+void ShowAsOnWindows(bool on);
 
 } // namespace platform::testing

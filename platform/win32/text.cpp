@@ -196,6 +196,19 @@ std::wstring widen(const std::string& utf8)
     return out;
 }
 
+std::string narrow(const wchar_t* utf16)
+{
+    if (!utf16)
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return {};
+    std::string out(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, utf16, -1, out.data(), n, nullptr, nullptr);
+    out.pop_back();   // the NUL
+    return out;
+}
+
 void registerFaces()
 {
     static bool done = false;

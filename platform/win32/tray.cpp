@@ -9,6 +9,7 @@
 #include "win32.h"
 
 #include "../shell.h"
+#include "dpi.h"
 
 #include <algorithm>
 #include <memory>
@@ -29,7 +30,7 @@ void copyTip(NOTIFYICONDATAA& native, const std::string& utf8)
 
 int smallIconSize(HWND hwnd)
 {
-    return GetSystemMetricsForDpi(SM_CXSMICON, GetDpiForWindow(hwnd));
+    return systemMetric(SM_CXSMICON, dpiOf(hwnd));
 }
 
 NOTIFYICONDATAA nativeFor(const backend::NotifyIcon& record, HWND hwnd)

@@ -38,12 +38,27 @@ HFONT fontFor(const Font& font, double scale);
 void registerFaces();
 
 std::wstring widen(const std::string& utf8);
+std::string narrow(const wchar_t* utf16);   // to UTF-8, up to its NUL
+
+// Wine says so in ntdll; Windows has no such function.
+bool underWine();
+// "cannot " what, and why in the system's words, for the user.
+std::string cannot(const std::string& what, DWORD error);
+
+// The steps that make a window, which the system may refuse: for tests,
+// the next one of a kind can be made to fail as the system's would.
+enum class NativeStep { None, WindowClass, Window, Shape };
+void refuseNext(NativeStep step);
+bool refused(NativeStep step);
 
 // What the shell reported about an icon of a window (tray.cpp).
 void trayNotified(Handle hWnd, WPARAM wParam, LPARAM lParam);
 // Explorer started again: the icons come back.
 void trayRecreated();
 UINT taskbarCreatedMessage();
+
+// The one clock of the session lets the session go as its run ends.
+void letSessionGo();
 
 // The session asks the program to close (log-off, shut-down).
 void closeRequested();

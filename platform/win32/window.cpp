@@ -2,9 +2,12 @@
 
 #include <windowsx.h>
 
+#include "accessible.h"
+
 #include "../events.h"
 #include "../scene.h"
 #include "../screens.h"
+#include "dpi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +43,11 @@ Styles stylesFor(const backend::WindowStyle& s)
         return {WS_POPUP | WS_CLIPCHILDREN, s.showInTaskbar ? 0u : DWORD(WS_EX_TOOLWINDOW), nullptr};
     case Border::FixedDialog: {
         DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-        if (s.minButton) style |= WS_MINIMIZEBOX;
+        // Wine lets the window manager minimise any dialog (openbox and
+        // KWin offer it to each), but passes that on only to a window with
+        // a minimise box, and one without it is then lost for good: there
+        // it gets the box, and comes back at once (minimised()).
+        if (s.minButton || underWine()) style |= WS_MINIMIZEBOX;
         if (s.maxButton) style |= WS_MAXIMIZEBOX;
         return {style, WS_EX_DLGMODALFRAME, s.showInTaskbar ? nullptr : hiddenOwner()};
     }
@@ -96,17 +103,30 @@ RECT scaledRect(const Rect& r, double s)
             top + std::lround(r.height() * s + (y - top) / 2)};
 }
 
-// Wine says so in ntdll; Windows has no such function.
-bool underWine()
-{
-    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-    return wine;
-}
-
 // The timer a window keeps for itself to look at the screens once their
 // change has settled, and how long it waits.
 constexpr UINT_PTR ScreensSettledTimer = 1;
 constexpr UINT ScreenChangeSettleMs = 250;
+
+// How often a move of the window looks whether a button is still held,
+// when no input comes.
+constexpr DWORD ButtonCheckMs = 50;
+
+// Whether a mouse button is down now, as the hardware has it, not as the
+// messages read so far say: the release may be on its way, or never come.
+bool mouseButtonHeld()
+{
+    for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
+        if (GetAsyncKeyState(button) < 0)
+            return true;
+    return false;
+}
+
+bool isButtonUp(UINT msg)
+{
+    return msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP || msg == WM_XBUTTONUP ||
+           msg == WM_NCLBUTTONUP || msg == WM_NCRBUTTONUP || msg == WM_NCMBUTTONUP || msg == WM_NCXBUTTONUP;
+}
 
 BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
 {
@@ -119,7 +139,29 @@ BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
     return TRUE;
 }
 
+NativeStep refusing = NativeStep::None;
+
 } // namespace
+
+bool underWine()
+{
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+void refuseNext(NativeStep step)
+{
+    refusing = step;
+}
+
+bool refused(NativeStep step)
+{
+    if (refusing != step)
+        return false;
+    refusing = NativeStep::None;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return true;
+}
 
 void hideAllWindows()
 {
@@ -142,29 +184,35 @@ HWND nativeOf(Handle hWnd)
     return w ? w->hwnd() : nullptr;
 }
 
-void FormWindow::registerClass()
+bool FormWindow::registerClass()
 {
     static bool registered = false;
+    if (refused(NativeStep::WindowClass))
+        return false;
     if (registered)
-        return;
-    registered = true;
+        return true;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance();
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = ClassName;
-    RegisterClassExW(&wc);
+    registered = RegisterClassExW(&wc) != 0;
+    return registered;
 }
 
-FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style) : form_(form), handle_(hWnd)
+FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
+    : form_(form), handle_(hWnd), activateWhenShown_(style.activateWhenShown),
+      staysUp_(style.border != backend::WindowStyle::Border::None && !style.minButton)
 {
-    registerClass();
     const Styles s = stylesFor(style);
     // Made as an ordinary window first, so the system chooses where it
     // goes as it does for any new window; then given its own style.
-    hwnd_ = CreateWindowExW(s.exStyle, ClassName, widen(style.caption).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 100, 100, s.owner, nullptr, instance(), this);
+    if (!refused(NativeStep::Window))
+        hwnd_ = CreateWindowExW(s.exStyle, ClassName, widen(style.caption).c_str(), WS_OVERLAPPEDWINDOW,
+                                CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, s.owner, nullptr, instance(), this);
+    if (!hwnd_)
+        return;   // createWindow says so, with the system's reason
     SetWindowLongPtrW(hwnd_, GWL_STYLE, LONG_PTR(s.style));
     windows().push_back(this);
     fitClientArea(nullptr);
@@ -191,20 +239,19 @@ FormWindow::~FormWindow()
 
 double FormWindow::scale() const
 {
-    const UINT dpi = hwnd_ ? GetDpiForWindow(hwnd_) : 96;
-    return (dpi ? dpi : 96) / 96.0;
+    return hwnd_ ? dpiOf(hwnd_) / 96.0 : 1.0;
 }
 
 // The window's size for its client area at the window's density, where
 // the system put it or where the design places the client area.
 void FormWindow::fitClientArea(const backend::Placement* placement)
 {
-    const UINT dpi = GetDpiForWindow(hwnd_);
+    const UINT dpi = dpiOf(hwnd_);
     const double s = dpi / 96.0;
     RECT r{0, 0, LONG(std::lround(form_.clientWidth() * s)), LONG(std::lround(form_.clientHeight() * s))};
     const DWORD style = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE));
     const DWORD exStyle = DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
-    AdjustWindowRectExForDpi(&r, style, FALSE, exStyle, dpi);
+    adjustWindowRect(r, style, exStyle, dpi);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
     int x = 0, y = 0;
     if (placement && !placement->bySystem) {
@@ -267,21 +314,52 @@ void FormWindow::show(const backend::Placement& placement)
         return;
     fitClientArea(&placement);
     makeImage();
-    // Shown as any new window is, active: so the window manager takes it in
-    // under Wine, and keeps it above others when it asks to be.
     ShowWindow(hwnd_, pendingState_ == WindowMinimized ? SW_SHOWMINIMIZED
                       : pendingState_ == WindowMaximized ? SW_SHOWMAXIMIZED
-                                                         : SW_SHOW);
+                                                         : showCommand());
     UpdateWindow(hwnd_);
+    accessibleShown(*this);
+}
+
+namespace {
+bool asOnWindows = false;   // set by tests
+}
+
+void FormWindow::showAsOnWindows(bool on)
+{
+    asOnWindows = on;
+}
+
+// A window of the desktop comes up without taking the keyboard from the
+// window the user types in. Under Wine a window that has never been active
+// is left to itself, unmanaged by the window manager (no band, no taskbar
+// hint), so there every window is shown as any new one is, active.
+int FormWindow::showCommand() const
+{
+    return activateWhenShown_ || (underWine() && !asOnWindows) ? SW_SHOW : SW_SHOWNOACTIVATE;
 }
 
 void FormWindow::bringForward()
 {
     if (closed_)
         return;
+    minimisedByProgram_ = false;
     if (IsIconic(hwnd_))
         ShowWindow(hwnd_, SW_RESTORE);
     activate();
+}
+
+// A titled window without a minimise button that something else has
+// minimised comes back at once: with no taskbar button, nothing would
+// bring it back. The program itself may still minimise it.
+void FormWindow::minimised()
+{
+    if (!staysUp_ || minimisedByProgram_)
+        return;
+    backend::post([this] {
+        if (!closed_ && IsIconic(hwnd_) && !minimisedByProgram_)
+            bringForward();
+    });
 }
 
 bool FormWindow::visible() const
@@ -293,6 +371,7 @@ void FormWindow::setWindowState(Integer state)
 {
     if (closed_)
         return;
+    minimisedByProgram_ = state == WindowMinimized;
     if (!IsWindowVisible(hwnd_)) {
         pendingState_ = state;   // shown so, when it is shown
         return;
@@ -357,8 +436,14 @@ void FormWindow::applyShape()
     auto* out = reinterpret_cast<RECT*>(data->Buffer);
     for (std::size_t i = 0; i < rects.size(); ++i)
         out[i] = scaledRect(rects[i], s);
-    HRGN rgn = ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
-    SetWindowRgn(hwnd_, rgn, TRUE);   // the system owns the region from now on
+    HRGN rgn = refused(NativeStep::Shape) ? nullptr : ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
+    // The system owns the region from now on, once it has taken it.
+    if (rgn && SetWindowRgn(hwnd_, rgn, TRUE))
+        return;
+    const DWORD error = GetLastError();
+    if (rgn)
+        DeleteObject(rgn);
+    events::Fail(cannot("cut a window to its shape", error));
 }
 
 std::vector<RECT> FormWindow::shapeRects() const
@@ -385,47 +470,55 @@ bool FormWindow::activate()
 
 void FormWindow::moveWithMouse()
 {
-    if (closed_)
+    // A press already over moves nothing: a quick tap's release can come
+    // before the move would start.
+    if (closed_ || !mouseButtonHeld())
         return;
-    if (GetKeyState(VK_LBUTTON) < 0) {
-        // The system's own move loop, as a press on a caption bar starts
-        // it; it returns when the button is let go.
-        const DWORD at = GetMessagePos();
-        SendMessageW(hwnd_, WM_NCLBUTTONDOWN, HTCAPTION, LPARAM(at));
-    } else if (GetKeyState(VK_MBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0 || GetKeyState(VK_XBUTTON1) < 0 ||
-               GetKeyState(VK_XBUTTON2) < 0) {
-        dragWithOtherButton();
-    }
+    followPointer();
 }
 
-// The system's move loop follows the left button alone; a press of any
-// other moves the window with a loop of its own until it is let go.
-void FormWindow::dragWithOtherButton()
+// The window follows the pointer from where the button was pressed until it
+// is let go, by a loop of the backend's own rather than the system's: where
+// the window manager runs the system's move (Wine asks it to), a move that
+// starts after a quick click's release follows a pointer with no button
+// held until the next click. This loop ends once no button is held, whether
+// or not the release reaches the window, and on Escape, which puts the
+// window back, as the system's does.
+void FormWindow::followPointer()
 {
-    POINT start;
-    GetCursorPos(&start);
+    const DWORD pressed = GetMessagePos();
+    const POINT start{GET_X_LPARAM(pressed), GET_Y_LPARAM(pressed)};
     RECT from;
     GetWindowRect(hwnd_, &from);
     SetCapture(hwnd_);
-    MSG msg;
-    while (GetCapture() == hwnd_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_MOUSEMOVE) {
-            POINT now;
-            GetCursorPos(&now);
-            SetWindowPos(hwnd_, nullptr, from.left + now.x - start.x, from.top + now.y - start.y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    following_ = true;
+    while (!closed_ && GetCapture() == hwnd_ && mouseButtonHeld()) {
+        MSG msg;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // Woken by input, or to look at the buttons again.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, ButtonCheckMs, QS_ALLINPUT);
             continue;
         }
-        if (msg.message == WM_MBUTTONUP || msg.message == WM_RBUTTONUP || msg.message == WM_XBUTTONUP)
-            break;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
         if (msg.message == WM_QUIT) {
             PostQuitMessage(int(msg.wParam));
             break;
         }
+        if (msg.message == WM_MOUSEMOVE && msg.hwnd == hwnd_) {
+            SetWindowPos(hwnd_, nullptr, from.left + msg.pt.x - start.x, from.top + msg.pt.y - start.y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            continue;
+        }
+        if (isButtonUp(msg.message))
+            break;
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+            SetWindowPos(hwnd_, nullptr, from.left, from.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
-    if (GetCapture() == hwnd_)
+    following_ = false;
+    if (hwnd_ && GetCapture() == hwnd_)
         ReleaseCapture();
 }
 
@@ -435,7 +528,20 @@ void FormWindow::close()
         return;
     closed_ = true;
     ShowWindow(hwnd_, SW_HIDE);
-    backend::post([this] { delete this; });
+    accessibleGone(*this);
+    deleteLater();
+}
+
+// Once the event in progress is over, and the loop that follows the
+// pointer, which may be running the task, has been left.
+void FormWindow::deleteLater()
+{
+    backend::post([this] {
+        if (following_)
+            deleteLater();
+        else
+            delete this;
+    });
 }
 
 // ---- buttons ----------------------------------------------------------------
@@ -569,6 +675,16 @@ void FormWindow::keepOnScreens()
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The shell's report about the mouse over an icon: a menu it opens belongs
+// to a click on another program's window, the shell's.
+void FormWindow::shellReported(WPARAM wParam, LPARAM lParam)
+{
+    const bool nested = inShellReport_;
+    inShellReport_ = true;
+    trayNotified(handle_, wParam, lParam);
+    inShellReport_ = nested;
+}
+
 void FormWindow::mouseDown(Integer button, WPARAM wParam, LPARAM lParam)
 {
     // The window takes the mouse for the press, as a form does; a move of
@@ -637,6 +753,25 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         command(wParam);
         return 0;
+    case WM_KEYUP:
+        // The Menu key, let go; not every system makes a context menu of it.
+        if (wParam == VK_APPS) {
+            events::ContextMenuKey(form_);
+            return 0;
+        }
+        break;
+    case WM_CONTEXTMENU:
+        // Shift+F10 comes as a context menu at (-1, -1); the right button
+        // is the form's own, through WM_RBUTTONDOWN.
+        if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1) {
+            events::ContextMenuKey(form_);
+            return 0;
+        }
+        break;
+    case WM_GETOBJECT:
+        if (const std::optional<LRESULT> answer = answerGetObject(*this, wParam, lParam))
+            return *answer;
+        break;
     case WM_ACTIVATE:
         // Back to the button that had the focus, as a dialog does.
         if (LOWORD(wParam) != WA_INACTIVE && focused_) {
@@ -646,6 +781,8 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED)
+            minimised();
         form_.WindowState.store(wParam == SIZE_MINIMIZED   ? WindowMinimized
                                 : wParam == SIZE_MAXIMIZED ? WindowMaximized
                                                            : WindowNormal);
@@ -674,7 +811,7 @@ LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_TRAYNOTIFY:
-        trayNotified(handle_, wParam, lParam);
+        shellReported(wParam, lParam);
         return 0;
     default:
         if (msg == taskbarCreatedMessage()) {
@@ -692,7 +829,16 @@ namespace platform::backend {
 
 std::unique_ptr<Window> createWindow(Form& form, Handle hWnd, const WindowStyle& style)
 {
-    return std::make_unique<win32::FormWindow>(form, hWnd, style);
+    if (!win32::FormWindow::registerClass()) {
+        events::Fail(win32::cannot("register a window class", GetLastError()));
+        return nullptr;
+    }
+    auto window = std::make_unique<win32::FormWindow>(form, hWnd, style);
+    if (!window->hwnd()) {
+        events::Fail(win32::cannot("make a window", GetLastError()));
+        return nullptr;
+    }
+    return window;
 }
 
 } // namespace platform::backend

@@ -31,7 +31,8 @@ public:
     void setShape(const Region* shape) override;
     bool activate() override;
     void moveWithMouse() override;
-    Menu* popupMenu(const std::vector<MenuEntry>& entries) override;
+    Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    void accessibleValueChanged() override;   // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
     void addButton(CommandButton& button, const Rect& place, const Font& font) override;
@@ -48,7 +49,9 @@ public:
     std::vector<RECT> shapeRects() const;          // the region the system has, in device pixels
     void keepOnScreens();                          // moved onto the nearest screen if off them
 
-    static void registerClass();
+    static bool registerClass();   // whether the system has the class
+    // Tests: shown as on Windows even under Wine (showCommand).
+    static void showAsOnWindows(bool on);
 
 private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -58,14 +61,23 @@ private:
     void paint(const Region& device, bool tick);
     void present(HDC dc, const Region& device);
     void applyShape();
+    int showCommand() const;
     void mouseDown(Integer button, WPARAM wParam, LPARAM lParam);
-    void dragWithOtherButton();
+    void followPointer();
+    void minimised();
+    void shellReported(WPARAM wParam, LPARAM lParam);
+    void deleteLater();
     void command(WPARAM wParam);
 
     Form& form_;
     Handle handle_;
     HWND hwnd_ = nullptr;
+    bool activateWhenShown_;
     bool closed_ = false;
+    bool following_ = false;                   // in the loop that moves it with the pointer
+    const bool staysUp_;                       // titled, and no minimise button
+    bool minimisedByProgram_ = false;
+    bool inShellReport_ = false;               // a menu opened now answers a click on the shell's icon
     Integer pendingState_ = WindowNormal;      // asked for while hidden
     std::optional<Region> shape_;
     // The client area's pixels, as the scene last painted them.

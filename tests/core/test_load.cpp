@@ -1,8 +1,10 @@
 // Start-up: the Load event's steps in order, the tick, the end.
 #include "fixture.h"
 
+#include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
+#include "platform/null/testing.h"
 
 
 using platform::CallLog;
@@ -93,6 +95,53 @@ TEST_F(RunTimeTest, AHiddenSecondHandIsNotDrawn)
     EXPECT_TRUE(redAt());
     form.lnSecond.Visible = platform::False;
     EXPECT_FALSE(redAt());
+}
+
+// At 1.25 and 1.5 device pixels a pixel the minute hand is 2.5 or 3 pixels
+// wide and its white highlight on it 1.25 or 1.5: drawn by area, the
+// highlight left no pixel of the hand's black on either side anywhere, and
+// the hand looked hollow. Across much of its length some pixel must show
+// the hand's own black, as it does at whole densities.
+TEST_F(RunTimeTest, AtAFractionalDensityTheMinuteHandStaysSolidUnderItsHighlight)
+{
+    MainForm& form = *frmMain;
+    for (double scale : {1.25, 1.5}) {
+        for (int minute : {8, 20, 40, 50}) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", minute " << minute);
+            At(10, minute, 10);
+            form.DOHands();
+            const auto px = platform::testing::Render(form, scale);
+            const double angle = (6 * minute - 90) * 3.14 / 180;
+            const bool steep = std::abs(std::sin(angle)) > std::abs(std::cos(angle));
+            int across = 0, black = 0;
+            for (double r = 14; r <= 34; r += 1 / scale, ++across) {
+                // One column (or row) across the hand, clear of the labels.
+                const int x = int(std::floor((70.5 + r * std::cos(angle)) * scale));
+                const int y = int(std::floor((70.5 + r * std::sin(angle)) * scale));
+                int darkest = 255;
+                for (int k = -int(3 * scale); k <= int(3 * scale); ++k)
+                    darkest = std::min(darkest, Red(steep ? px.at(x + k, y) : px.at(x, y + k)));
+                black += darkest <= 40;
+            }
+            EXPECT_GE(black, across * 3 / 10) << black << " of " << across;
+        }
+    }
+}
+
+// The clock, with no title bar and no taskbar button, is part of the
+// desktop: on every workspace, and shown without taking the keyboard from
+// where the user types. The About dialog, opened on purpose, takes it.
+TEST_F(RunTimeTest, TheClockIsOnEveryWorkspaceAndLeavesTheKeyboardAloneTheDialogTakesIt)
+{
+    namespace t = platform::testing;
+    MainForm& clock = *frmMain;
+    clock.Show();
+    EXPECT_EQ(t::DesktopWindowOf(clock), (t::DesktopWindow{true, false}));
+    EXPECT_EQ(t::ActiveForm(), nullptr);
+
+    frmAbout->Show();
+    EXPECT_EQ(t::DesktopWindowOf(*frmAbout), (t::DesktopWindow{false, true}));
+    EXPECT_EQ(t::ActiveForm(), &*frmAbout);
 }
 
 } // namespace

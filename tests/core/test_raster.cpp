@@ -72,6 +72,32 @@ TEST(Raster, ASlantedHairlineInksEachColumnOnce)
     }
 }
 
+// A line under two pixels wide, at any angle and place, inks every step along
+// it by its width, across as many pixels as that spans, and only near the
+// line: its steps run past its ends, where the line carried on would lie,
+// and their ink must stay in the picture of the line (a slant of nearly one
+// once wrote it past the end of the memory it was gathered in).
+TEST(Raster, AThinLineInksEachStepByItsWidthAndStaysNearTheLine)
+{
+    for (double width : {1.0, 1.25, 1.5, 1.75}) {
+        for (int i = 0; i < 400; ++i) {
+            const double x = 20 + (i * 7919 % 1000) / 137.0, y = 20 + (i * 104729 % 1000) / 151.0;
+            const double angle = i * 0.37, length = 5 + i % 17;
+            const Figure f{Figure::Line, x, y, x + length * std::cos(angle), y + length * std::sin(angle), width,
+                           width <= 1 ? Figure::Square : Figure::Round};
+            SCOPED_TRACE(::testing::Message() << "width " << width << " from " << f.a << "," << f.b << " to " << f.c
+                                              << "," << f.d);
+            const Coverage c = Rasterise(f);
+            const double along = std::max(std::abs(f.c - f.a), std::abs(f.d - f.b)) + 1;
+            EXPECT_NEAR(Total(c) / 255.0, along * width, 0.02 * along);
+            EXPECT_GE(c.box.left, std::floor(std::min(f.a, f.c)) - 3);
+            EXPECT_LE(c.box.right, std::ceil(std::max(f.a, f.c)) + 3);
+            EXPECT_GE(c.box.top, std::floor(std::min(f.b, f.d)) - 3);
+            EXPECT_LE(c.box.bottom, std::ceil(std::max(f.b, f.d)) + 3);
+        }
+    }
+}
+
 // Wider lines cover each pixel by the share of it inside the outline.
 TEST(Raster, AWideLineCoversPixelsByArea)
 {

@@ -86,4 +86,107 @@ TEST_F(RunTimeTest, AStartThatCannotWorkSaysWhyInOneLineWithStatusOne)
     EXPECT_FALSE(frmStart.IsLoaded());
 }
 
+// The window system gives no window once the program has started: the run
+// ends with status 1 and the system's reason, and nothing was loaded.
+TEST_F(RunTimeTest, AWindowTheSystemWillNotMakeEndsTheRunWithStatusOne)
+{
+    steps.clear();
+    platform::testing::FailWindows("cannot make a window: out of memory");
+    char name[] = "C:\\Programs\\Mirvale\\mirvale.exe";
+    char* argv[] = {name, nullptr};
+    ::testing::internal::CaptureStderr();
+    const int status = platform::Run(1, argv, frmStart);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    platform::testing::FailWindows(std::nullopt);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, "mirvale: cannot make a window: out of memory\n");
+    EXPECT_TRUE(steps.empty()) << "no Load event without a window";
+    EXPECT_FALSE(frmStart.IsLoaded());
+    EXPECT_EQ(platform::testing::Handles(), platform::testing::HandleTables{});
+}
+
+TEST(ProgramName, IsTheFileNameWithoutItsFolderOrWindowsExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/mirvale", "mirvale"}, {"mirvale", "mirvale"}, {"C:\\Mirvale\\mirvale.exe", "mirvale"},
+        {"MIRVALE.EXE", "MIRVALE"},      {".exe", ".exe"},       {"", "mirvale"},
+    };
+    for (const auto& [path, name] : cases) {
+        char* argv[] = {const_cast<char*>(path), nullptr};
+        EXPECT_EQ(platform::ProgramName(1, argv), name) << path;
+    }
+}
+
+// One program a session: a start while another holds the session ends at
+// once with status 0, before anything is loaded; --version and --help
+// answer without asking the session at all.
+TEST_F(RunTimeTest, AStartWhileAnotherRunsEndsWithStatusZeroAndLoadsNothing)
+{
+    struct Case { std::vector<std::string> args; int claims; std::string out; };
+    const Case cases[] = {
+        {{"mirvale"}, 1, ""},
+        {{"mirvale", "--version"}, 0, "Mirvale 1.0.0\n"},
+        {{"mirvale", "-h"}, 0, "Usage: mirvale"},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.args.back());
+        steps.clear();
+        platform::testing::HoldSessionElsewhere(true);
+        std::vector<char*> argv;
+        for (std::string& a : c.args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::testing::internal::CaptureStdout();
+        const int status = platform::Run(int(c.args.size()), argv.data(), frmStart);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(platform::testing::SessionClaims(), c.claims);
+        EXPECT_EQ(out.substr(0, c.out.size()), c.out);
+        EXPECT_TRUE(steps.empty());
+        EXPECT_FALSE(frmStart.IsLoaded());
+    }
+    platform::testing::HoldSessionElsewhere(false);
+}
+
+// The program that holds the session, told of a later start, brings its
+// start-up form back from minimised and forward, and carries on.
+class MinimisedForm : public Form {
+public:
+    MinimisedForm()
+        : Form(FormDesign{.Caption = "minimised", .BorderStyle = 0, .ShowInTaskbar = false}),
+          Timer1(*this, Timer::Design{.Interval = 1, .Enabled = True})
+    {
+        Timer1.OnTimer = [this] {
+            if (ticks++ == 0) {
+                steps.push_back(platform::testing::ActiveForm() == this ? "active" : "not active");
+                platform::testing::StartAgain();
+                return;
+            }
+            steps.push_back(WindowState == WindowNormal && platform::testing::NativeWindowState(*this) == WindowNormal
+                                ? "normal"
+                                : "minimised");
+            steps.push_back(platform::testing::ActiveForm() == this ? "active" : "not active");
+            End();
+        };
+    }
+    void Form_Load() override { WindowState = WindowMinimized; }
+    Timer Timer1;
+    int ticks = 0;
+};
+
+DefaultInstance<MinimisedForm> frmMinimised;
+
+TEST_F(RunTimeTest, ALaterStartBringsTheStartUpFormBackAndForward)
+{
+    steps.clear();
+    platform::testing::HoldSessionElsewhere(false);
+    char name[] = "mirvale";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(platform::Run(1, argv, frmMinimised), 0);
+    EXPECT_EQ(platform::testing::SessionClaims(), 1);
+    // A window of the desktop does not take the keyboard when it is first
+    // shown; the later start hands it over, as a double click on the icon.
+    EXPECT_EQ(steps, (std::vector<std::string>{"not active", "normal", "active"}));
+}
+
 } // namespace

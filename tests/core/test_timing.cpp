@@ -84,11 +84,12 @@ namespace {
 
 int conversions = 0;
 int zoneAhead = 3600;   // seconds
+std::time_t clockNow = 0;
 
-platform::Date Converted(std::time_t t)
+platform::Date Converted()
 {
     ++conversions;
-    t += zoneAhead;
+    const std::time_t t = clockNow + zoneAhead;
     return {2026, 12, 22, static_cast<int>(t / 3600 % 24), static_cast<int>(t / 60 % 60), static_cast<int>(t % 60)};
 }
 
@@ -119,6 +120,7 @@ TEST(LocalTime, ConvertedOnlyAtANewMinuteOrWhenTheClockGoesBack)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.t - At);
         zoneAhead = step.aheadFrom;
+        clockNow = step.t;
         const platform::Date d = clock.at(step.t);
         EXPECT_EQ(d.Hour, step.h);
         EXPECT_EQ(d.Minute, step.m);

@@ -5,7 +5,7 @@ Wine prefix of its own, with the windows shown on an Xvfb.
 The packages are made by packaging/windows/package from MIRVALE_EXE, the
 mingw-w64 build of the clock; where that is not given, from a stand-in
 (standin.cpp) that opens a window titled "Form1" as the clock does. Exits
-with 77, which ctest counts as skipped, where Wine, wixl, Xvfb or (for the
+with 77, which ctest counts as skipped, where Wine, wixl, msibuild, Xvfb or (for the
 stand-in) mingw-w64 are not installed."""
 
 import os
@@ -235,6 +235,27 @@ class Installer(unittest.TestCase):
         self.assertEqual(p.files() - before, set(), "left behind")
         self.assertEqual(before - p.files(), set(), "removed what was there before")
 
+    def test_the_entry_gives_the_size_and_the_folder_and_the_uninstall_keeps_a_programs_folder_it_did_not_make(self):
+        # %LOCALAPPDATA%\Programs is other programs' too: there, empty,
+        # before the install, it stays after the uninstall.
+        p = self.prefix
+        msi = module.package("first", ".msi")
+        programs = p.unix(rf"{p.profile}\AppData\Local\Programs")
+        os.makedirs(programs)
+        before = p.files()
+        self.assertEqual(p.msiexec("/i", msi, "/qn"), 0)
+        (entry,) = p.entries().values()
+        self.assertEqual(entry["InstallLocation"].rstrip("\\").lower(), self.install_dir.lower())
+        # In kilobytes: Windows Installer writes EstimatedSize from ARPSIZE
+        # and its costing; Wine 8 writes 0 there and ARPSIZE as Size.
+        files = sum(os.path.getsize(p.unix(rf"{self.install_dir}\{n}"))
+                    for n in ("mirvale.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"))
+        size = int(entry["EstimatedSize"], 16) or int(entry.get("Size") or 0)
+        self.assertEqual(size, -(-files // 1024), entry)
+        self.assertEqual(p.msiexec("/x", msi, "/qn"), 0)
+        self.assertTrue(os.path.isdir(programs), "the uninstall removed a folder it did not make")
+        self.assertEqual(p.files() ^ before, set())
+
     def test_installing_again_or_a_later_version_keeps_one_entry_and_an_earlier_one_is_refused(self):
         p = self.prefix
         first, again = module.package("first", ".msi"), module.package("again", ".msi")
@@ -298,8 +319,14 @@ class Installer(unittest.TestCase):
 
     @staticmethod
     def _bell():
-        with open(os.path.join(SOURCE_DIR, "assets", "bell.ico"), "rb") as f:
-            return f.read()
+        """The program file's icon: the bell at 16 and 32 pixels in 16
+        colours, and at 48 and 256."""
+        sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
+        import exeicon
+        icon = exeicon.program_icon()
+        sizes = sorted((w or 256) for (w, _, _, _, _), _ in exeicon.entries_of(icon))
+        assert sizes == [16, 32, 48, 256], sizes
+        return icon
 
 
 class PortableZip(unittest.TestCase):
@@ -333,7 +360,7 @@ class Checksums(unittest.TestCase):
 
 
 def main():
-    tools = ["wine", "wineboot", "wineserver", "wixl", "Xvfb"]
+    tools = ["wine", "wineboot", "wineserver", "wixl", "msibuild", "Xvfb"]
     if not os.environ.get("MIRVALE_EXE"):
         tools.append("x86_64-w64-mingw32-g++")
     missing = [t for t in tools if not shutil.which(t)]

@@ -5,11 +5,18 @@
 #include "trayform.h"
 
 #include "classes/SysTrayCls.h"
+#include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
+#include "platform/application.h"
+#include "platform/backend.h"
 #include "platform/win32/testing.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <map>
+#include <string>
 
 using namespace platform;
 namespace t = platform::testing;
@@ -161,6 +168,120 @@ TEST_F(RunTimeTest, AfterTheScreensChangeTheDialIsBackOnTheScreen)
         EXPECT_EQ(t::NativeFrame(form).left, c.endLeft);
         EXPECT_EQ(t::NativeFrame(form).top, c.endTop);
     }
+}
+
+// The About dialog has no minimise button and no taskbar button: minimised
+// by anything but the program it comes back at once, since nothing else
+// would bring it back; minimised by the program, Show brings it back.
+TEST_F(RunTimeTest, AMinimisedAboutComesBackAtOnceOrWhenShownAgain)
+{
+    frmAbout->Show();
+    AboutForm& about = *frmAbout;
+    t::ProcessEvents(50);
+    t::MinimiseNatively(about);
+    t::ProcessEvents(50);
+    EXPECT_FALSE(t::NativeMinimised(about));
+    EXPECT_EQ(about.WindowState, WindowNormal);
+    EXPECT_EQ(about.Visible(), True);
+
+    about.WindowState = WindowMinimized;
+    t::ProcessEvents(50);
+    EXPECT_TRUE(t::NativeMinimised(about)) << "the program's own minimising stands";
+    about.Show();
+    t::ProcessEvents(50);
+    EXPECT_FALSE(t::NativeMinimised(about));
+    EXPECT_EQ(about.WindowState, WindowNormal);
+    EXPECT_EQ(t::ActiveForm(), &about);
+}
+
+// Every step of making the clock's window that the system refuses ends the
+// run with status 1 and one line saying why, in the system's words; no
+// window or icon is left behind.
+TEST_F(RunTimeTest, AWindowTheSystemRefusesEndsTheRunWithStatusOneAndWhy)
+{
+    const std::pair<t::WindowStep, const char*> cases[] = {
+        {t::WindowStep::WindowClass, "mirvale: cannot register a window class: "},
+        {t::WindowStep::Window, "mirvale: cannot make a window: "},
+        {t::WindowStep::Shape, "mirvale: cannot cut a window to its shape: "},
+    };
+    for (const auto& [step, said] : cases) {
+        SCOPED_TRACE(said);
+        t::ResetForms();
+        char name[] = "mirvale.exe";
+        char* argv[] = {name, nullptr};
+        t::RefuseNext(step);
+        ::testing::internal::CaptureStderr();
+        const int status = platform::Run(1, argv, frmMain);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err.rfind(said, 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_NE(err.find("(error 8)"), std::string::npos) << err;
+        EXPECT_FALSE(frmMain.IsLoaded());
+        EXPECT_EQ(t::TrayIcons(), 0u);
+    }
+}
+
+// Run as Windows 7 runs it (ctest's win32.windows7, on a screen of 144
+// dots to the inch): without per-monitor density the clock still keeps its
+// size and its outline at the system's density, and its icon goes to the
+// shell.
+TEST_F(RunTimeTest, AsWindows7TheClockKeepsItsSizeAtTheSystemsDensity)
+{
+    if (!std::getenv("MIRVALE_AS_WINDOWS_7"))
+        GTEST_SKIP() << "for the run as Windows 7";
+    const char* dpi = std::getenv("MIRVALE_TEST_DPI");
+    const double k = (dpi ? std::atoi(dpi) : 96) / 96.0;
+    MainForm& form = *frmMain;
+    form.Show();
+    t::ProcessEvents(50);
+    const t::Rect frame = t::NativeFrame(form);
+    EXPECT_EQ(frame.right - frame.left, std::lround(139 * k));
+    EXPECT_EQ(frame.bottom - frame.top, std::lround(141 * k));
+    const auto rows = Rows(t::NativeShape(form));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(rows.begin()->first, 5 * k, 1);
+    EXPECT_NEAR(rows.rbegin()->first + 1, 136 * k, 1);
+    const auto icon = t::NativeTrayRecordOf(form.hWnd(), 1);
+    ASSERT_TRUE(icon);
+    EXPECT_NE(icon->hIcon, 0u);
+}
+
+// On Windows the clock comes up without taking the keyboard from the window
+// the user works in (here the About dialog, which took it as it opened);
+// the tray's double click still hands it over.
+TEST_F(RunTimeTest, OnWindowsTheClockComesUpWithoutTakingTheKeyboard)
+{
+    t::ShowAsOnWindows(true);
+    MainForm& clock = *frmMain;
+    t::ProcessEvents(50);
+    AboutForm& about = *frmAbout;
+    about.Show();
+    t::ProcessEvents(50);
+    ASSERT_EQ(t::ActiveForm(), &about);
+    clock.Show();
+    t::ProcessEvents(50);
+    EXPECT_EQ(clock.Visible(), True);
+    EXPECT_EQ(t::ActiveForm(), &about) << "the clock took the keyboard as it came up";
+    t::PostTrayReport(clock.hWnd(), 1, 0x203);
+    t::ProcessEvents(50);
+    EXPECT_EQ(t::ActiveForm(), &clock);
+    t::ShowAsOnWindows(false);
+}
+
+// One program a session: the mutex makes the first start the one; a later
+// start under the same name is told it is taken, and the first hears of it.
+TEST_F(RunTimeTest, ALaterStartInTheSessionIsTakenAndTheFirstIsTold)
+{
+    static int told = 0;
+    const std::string name =
+        "org.mirvale.test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    EXPECT_EQ(backend::claimSession(name, [] { ++told; }), backend::SessionClaim::Claimed);
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(backend::claimSession(name, [] {}), backend::SessionClaim::Taken);
+    t::ProcessEvents(100);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(backend::claimSession(name + "-other", [] {}), backend::SessionClaim::Claimed);
 }
 
 } // namespace

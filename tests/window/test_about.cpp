@@ -183,6 +183,36 @@ TEST_F(AboutDialog, TheDialogDrawsItsEtchedRuleAndPicturesInPlace)
     EXPECT_EQ(about.Icon.Height, 32);
 }
 
+// "DEDICATED TO:" is bold, as its font says: its strokes two pixels wide,
+// twice the regular face's; the "Velkor" under the photograph, in the
+// regular Tahoma, has strokes of one.
+TEST_F(AboutDialog, TheDedicationIsBoldAndTheNameIsNot)
+{
+    (void)*frmMain;
+    Choose(About);
+    AboutForm& about = *frmAbout;
+    const auto px = t::Render(about);
+    // The first letter's upright stroke, on the row through the middle of
+    // the capitals: its pixels in the label's navy, or nearly.
+    auto firstStroke = [&](Label& l) {
+        constexpr double k = 1.0 / TwipsPerPixel;
+        const int left = int(l.Left * k), y = int(l.Top * k) + 6;
+        auto inked = [&](int x) {
+            const auto p = px.at(x, y);
+            return Red(p) < 70 && Green(p) < 70 && Blue(p) > 90 && Blue(p) < 170;
+        };
+        int x = left;
+        while (x < left + 8 && !inked(x))
+            ++x;
+        int width = 0;
+        while (inked(x + width))
+            ++width;
+        return width;
+    };
+    EXPECT_EQ(firstStroke(about.Label1), 2) << "D of DEDICATED TO:";
+    EXPECT_EQ(firstStroke(about.Label9), 1) << "V of Velkor";
+}
+
 // Fixed-size labels clip, so their texts must fit; labels that size
 // themselves must not run into their neighbours.
 TEST_F(AboutDialog, EveryLabelFitsItsPlace)

@@ -7,7 +7,7 @@ import sys
 import time
 import unittest
 
-from winesession import WineSession, wait_for
+from winesession import WineSession, menu_item, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 import dial  # noqa: E402
@@ -17,12 +17,6 @@ import dial  # noqa: E402
 # right of the centre.
 AT_1008_37 = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
               "FAKETIME": "@2026-12-22 10:08:37", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
-
-
-def menu_item(s, menu, index, count):
-    """The middle of item index of a menu of count items of one height."""
-    x, y, w, h = s.geometry(menu)
-    return x + w // 2, y + 3 + (h - 6) * (2 * index + 1) // (2 * count)
 
 
 class ClockWindow(unittest.TestCase):
@@ -84,6 +78,40 @@ class ClockWindow(unittest.TestCase):
             self.assertTrue(wait_for(lambda: clock.geometry()[:2] == (x0 + 120, y0 + 60), 3),
                             (x0, y0, clock.geometry()))
 
+    def test_escape_during_a_drag_puts_the_clock_back(self):
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            before = clock.geometry()
+            cx, cy = clock.centre()
+            s.move_mouse(cx, cy + 30)
+            s.xdotool("mousedown", 1)
+            for i in range(1, 6):
+                s.xdotool("mousemove", cx + 12 * i, cy + 30 + 6 * i)
+            self.assertTrue(wait_for(lambda: clock.geometry()[:2] == (before[0] + 60, before[1] + 30), 3))
+            s.key("Escape")
+            self.assertTrue(wait_for(lambda: clock.geometry() == before, 3), clock.geometry())
+            s.xdotool("mouseup", 1)
+
+    def test_a_click_quicker_than_the_move_moves_nothing_and_leaves_the_clock_where_it_was(self):
+        # A tap, with another window active: the press and the release come
+        # at nearly the same instant, and the move would start once the
+        # release has gone by. Under Wine the window manager's move then
+        # followed the pointer with no button held, until the next click.
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            editor = s.focusable_window("editor", 400, 300, 300, 200)
+            for hold_ms in (0, 5, 10, 20, 50, 100):
+                with self.subTest(hold_ms=hold_ms):
+                    s.click(500, 400)
+                    self.assertTrue(wait_for(lambda: s.active_window() == editor.id, 3))
+                    before = clock.geometry()
+                    cx, cy = clock.centre()
+                    s.move_mouse(cx, cy + 30)
+                    s.xdotool("mousedown", 1, *(("sleep", hold_ms / 1000) if hold_ms else ()), "mouseup", 1)
+                    for i in range(1, 6):
+                        s.move_mouse(cx + 10 * i, cy + 30 + 5 * i)
+                    self.assertFalse(wait_for(lambda: clock.geometry() != before, 0.6), clock.geometry())
+
 
 def choose(s, clock, item):
     """A right press on the dial and a click on a top-level item of the
@@ -125,6 +153,24 @@ class About(unittest.TestCase):
             choose(s, clock, 3)
             self.assertEqual(clock.wait(10), 0)
 
+    def test_about_minimised_by_the_window_manager_comes_back_at_once(self):
+        # openbox offers minimising to every dialog, whatever its hints; the
+        # About dialog has no taskbar button, so minimised it would be lost.
+        from Xlib import X
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            choose(s, clock, 1)
+            about = wait_for(lambda: s.find("About MyApp"), 5)
+            self.assertIsNotNone(about, "the About dialog did not open")
+            s.xdotool("windowminimize", about.id)
+            self.assertTrue(wait_for(lambda: about.get_attributes().map_state == X.IsViewable and
+                                     s.property(about, "WM_STATE")[0] == 1, 5), "the dialog did not come back")
+            choose(s, clock, 1)   # About again: the same dialog, still there
+            self.assertTrue(wait_for(lambda: s.find("About MyApp") is not None, 3))
+            self.assertEqual(sum(s.title(w) == "About MyApp" for w in s.windows()), 1)
+            s.key("Return")
+            self.assertTrue(wait_for(lambda: s.find("About MyApp") is None, 3), "the dialog is still open")
+
 
 class ClockWindowClose:
     @staticmethod
@@ -159,13 +205,7 @@ class Tray(unittest.TestCase):
             self.assertIsNotNone(icon, "the icon did not dock")
             x, y, w, h = s.geometry(icon)
             # Out of the top band, under another window the user works in.
-            cx, cy = clock.centre()
-            before = {w.id for w in s.windows()}
-            s.click(cx + 5, cy + 25, button=3)
-            menu = wait_for(lambda: s.popups(before), 3)
-            s.move_mouse(*menu_item(s, menu[0], 0, 4))
-            submenu = wait_for(lambda: s.popups(before | {m.id for m in menu}), 3)
-            s.click(*menu_item(s, submenu[0], 1, 2))
+            out_of_the_top_band(s, clock)
             self.assertTrue(wait_for(lambda: "_NET_WM_STATE_ABOVE" not in s.wm_state(clock.window), 3))
             editor = s.focusable_window("editor", 0, 0, 300, 250)
             s.click(250, 200)
@@ -188,6 +228,87 @@ class Tray(unittest.TestCase):
             s.click(*menu_item_exit(s, menus[0]))
             self.assertEqual(clock.wait(10), 0)
             self.assertTrue(wait_for(lambda: s.docked_icon_of_wine() is None, 5), "the icon outlived the program")
+
+    def test_the_menu_opened_from_the_icon_takes_the_keyboard_from_the_program_in_use(self):
+        # The user types in another program and right-clicks the bell: the
+        # menu's Escape and access keys must reach the menu, not that
+        # program, and the keyboard goes back to it when the menu closes.
+        # A session each: a click on the icon the instant the first menu
+        # has closed, as no user clicks, can come before the keyboard's
+        # return to the other program in the eyes of the X server.
+        for key in ("Escape", "x"):
+            with self.subTest(key=key), WineSession(wm=True, tray=True) as s:
+                clock = s.start_clock()
+                icon = wait_for(lambda: s.docked_icon_of_wine(), 10)
+                self.assertIsNotNone(icon, "the icon did not dock")
+                x, y, w, h = s.geometry(icon)
+                editor = s.focusable_window("editor", 300, 300, 300, 200)
+                s.click(400, 400)
+                self.assertTrue(wait_for(lambda: s.active_window() == editor.id, 3))
+                before = {w.id for w in s.windows()}
+                s.click(x + w // 2, y + h // 2, button=3)
+                self.assertTrue(wait_for(lambda: s.popups(before), 3), "no menu opened from the icon")
+                self.assertTrue(wait_for(lambda: s.focused_window() != editor.id, 3),
+                                "the keyboard stayed with the other program")
+                s.key(key)
+                if key == "Escape":
+                    self.assertTrue(wait_for(lambda: not s.popups(before), 3), "Escape did not close the menu")
+                    self.assertTrue(wait_for(lambda: s.focused_window() == editor.id, 3),
+                                    "the keyboard did not go back")
+                else:
+                    self.assertEqual(clock.wait(10), 0, "E&xit's access key did not end the program")
+
+
+class OneClock(unittest.TestCase):
+    def test_a_second_start_brings_the_first_forward_and_two_at_once_leave_one(self):
+        with WineSession(wm=True) as s:
+            clock = s.start_clock()
+            editor = s.focusable_window("editor", 0, 0, 400, 400)
+            s.click(200, 200)
+            self.assertTrue(wait_for(lambda: s.active_window() == editor.id, 3))
+            # Out of the top band and under the editor, as the user may leave it.
+            out_of_the_top_band(s, clock)
+            s.click(200, 200)
+            self.assertTrue(wait_for(lambda: s.stacking().index(editor.id) > s.stacking().index(clock.window.id), 3))
+
+            second = s.start_clock(wait=False)
+            self.assertEqual(second.wait(20), 0)
+            self.assertTrue(wait_for(lambda: s.stacking().index(clock.window.id) > s.stacking().index(editor.id), 3),
+                            "the first clock did not come forward")
+            self.assertTrue(clock.running())
+            self.assertEqual(len(clocks(s)), 1)
+
+            clock.kill()
+            self.assertTrue(wait_for(lambda: not clocks(s), 10))
+            both = [s.start_clock(wait=False) for _ in range(2)]
+            self.assertTrue(wait_for(lambda: sum(c.running() for c in both) == 1, 20),
+                            [c.proc.poll() for c in both])
+            self.assertEqual([c.proc.poll() for c in both if not c.running()], [0])
+            self.assertTrue(wait_for(lambda: len(clocks(s)) == 1, 10))
+
+
+def out_of_the_top_band(s, clock):
+    """Option, then Always remain at Top, from the clock menu."""
+    cx, cy = clock.centre()
+    before = {w.id for w in s.windows()}
+    s.click(cx + 5, cy + 25, button=3)
+    menu = wait_for(lambda: s.popups(before), 3)
+    s.move_mouse(*menu_item(s, menu[0], 0, 4))
+    submenu = wait_for(lambda: s.popups(before | {m.id for m in menu}), 3)
+    s.click(*menu_item(s, submenu[0], 1, 2))
+
+
+def clocks(s):
+    """The clock windows on the screen."""
+    return [w for w in s.windows() if s.title(w) == "Form1" and viewable(w)]
+
+
+def viewable(w):
+    from Xlib import X
+    try:
+        return w.get_attributes().map_state == X.IsViewable
+    except Exception:
+        return False
 
 
 def menu_item_exit(s, menu):

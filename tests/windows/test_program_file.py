@@ -1,15 +1,57 @@
 """mirvale.exe read back as a Windows program file: 64-bit, a GUI program,
-importing only what every Windows has; its version, its icon and its
-manifest."""
+importing only what every Windows it supports has, from Windows 7 SP1 on;
+its version, its icon and its manifest."""
 
 import os
+import re
 import struct
+import subprocess
+import tempfile
 import unittest
 
 import pefile
 
 EXE = os.environ.get("MIRVALE_EXE", "mirvale.exe")
+MINGW = os.environ.get("MIRVALE_MINGW_CXX", "x86_64-w64-mingw32-g++")
 SYSTEM_DLLS = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "SHELL32.DLL", "COMCTL32.DLL", "MSVCRT.DLL"}
+
+# The Windows the program supports, as its manifest names them: 7, 8, 8.1,
+# and 10, whose identifier Windows 11 shares.
+SUPPORTED_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",   # Windows 7
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",   # Windows 8
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",   # Windows 8.1
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",   # Windows 10 and 11
+}
+WINDOWS_7 = ["-D_WIN32_WINNT=0x0601", "-DWINVER=0x0601", "-DNTDDI_VERSION=0x06010000"]
+LATEST = ["-D_WIN32_WINNT=0x0A00", "-DWINVER=0x0A00", "-DNTDDI_VERSION=0x0A00000C"]
+HEADERS = ["windows.h", "shellapi.h", "commctrl.h", "shellscalingapi.h", "excpt.h", "errno.h", "io.h", "locale.h",
+           "math.h", "process.h", "setjmp.h", "signal.h", "stdio.h", "stdlib.h", "string.h", "time.h", "wchar.h"]
+# What the C run time's start-up code takes from msvcrt.dll, which every
+# msvcrt.dll has had since long before Windows 7, and no header declares.
+CRT_START_UP = {"__getmainargs", "__initenv", "__set_app_type", "_amsg_exit", "_commode", "_initterm", "_lock",
+                "_unlock"}
+# The functions of later Windows the program looks up at run time instead
+# (platform/win32/dpi.cpp): the check must know each as one Windows 7 lacks.
+LOOKED_UP = {"SetProcessDpiAwarenessContext", "GetDpiForWindow", "AdjustWindowRectExForDpi",
+             "GetSystemMetricsForDpi", "SetProcessDpiAwareness", "GetDpiForMonitor"}
+
+
+def undeclared(names, target):
+    """Which of names mingw-w64's headers of the system DLLs and of msvcrt
+    leave undeclared for a program built for target: those for Windows 7
+    declare only what Windows 7 has."""
+    with tempfile.TemporaryDirectory(prefix="mirvale-imports-") as tmp:
+        source = os.path.join(tmp, "imports.c")
+        with open(source, "w") as f:
+            f.writelines("#include <%s>\n" % h for h in HEADERS)
+            f.writelines("void f%d(void) { void *volatile p = (void *)&%s; (void)p; }\n" % (i, n)
+                         for i, n in enumerate(names))
+        result = subprocess.run([MINGW, "-x", "c", "-fsyntax-only", "-w", "-fmax-errors=0", *target, source],
+                                capture_output=True, text=True)
+    found = set(re.findall(r"[\u2018'](\w+)[\u2019'] undeclared", result.stderr))
+    assert result.returncode == 0 or found, result.stderr[-2000:]
+    return found
 
 
 class ProgramFile(unittest.TestCase):
@@ -34,6 +76,19 @@ class ProgramFile(unittest.TestCase):
         self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, 2, "a GUI program, with no console")
         imported = {e.dll.decode().upper() for e in self.pe.DIRECTORY_ENTRY_IMPORT}
         self.assertLessEqual(imported, SYSTEM_DLLS, "DLLs that not every Windows has")
+
+    def test_it_imports_nothing_that_windows_7_lacks(self):
+        # The loader refuses a program that imports a function its system
+        # does not have before the program runs a line. A function is
+        # Windows 7's when the headers for Windows 7 declare it; those that
+        # only later headers declare are later Windows'.
+        imported = sorted({i.name.decode() for e in self.pe.DIRECTORY_ENTRY_IMPORT for i in e.imports if i.name})
+        self.assertFalse(LOOKED_UP & set(imported), "looked up at run time, never imported")
+        names = imported + sorted(LOOKED_UP)
+        for_7, for_latest = undeclared(names, WINDOWS_7), undeclared(names, LATEST)
+        self.assertLessEqual(LOOKED_UP, for_7 - for_latest, "the check does not know these as later Windows'")
+        self.assertEqual(sorted((for_7 - for_latest) & set(imported)), [], "imported, and only later Windows have them")
+        self.assertLessEqual(for_latest & set(imported), CRT_START_UP, "imported, and declared by no header")
 
     def test_the_version_block(self):
         fixed = self.pe.VS_FIXEDFILEINFO[0]
@@ -74,6 +129,7 @@ class ProgramFile(unittest.TestCase):
         self.assertIn("Microsoft.Windows.Common-Controls", text)
         self.assertIn('version="6.0.0.0"', text)
         self.assertIn('level="asInvoker"', text)
+        self.assertEqual(set(re.findall(r'<supportedOS Id="([^"]+)"', text)), SUPPORTED_OS)
 
 
 if __name__ == "__main__":

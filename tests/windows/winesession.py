@@ -69,3 +69,9 @@ class WineSession(XSession):
         """The icon Wine's shell (explorer.exe) has docked into the tray
         host, or None."""
         return self.docked_window(lambda w: any("explorer" in c.lower() for c in w.get_wm_class() or ()))
+
+
+def menu_item(s, menu, index, count):
+    """The middle of item index of a menu of count items of one height."""
+    x, y, w, h = s.geometry(menu)
+    return x + w // 2, y + 3 + (h - 6) * (2 * index + 1) // (2 * count)

@@ -7,6 +7,7 @@ import os
 import random
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -32,13 +33,15 @@ def wait_for(predicate, timeout=5.0, step=0.05):
 
 # The window managers a session can run: wm=True is openbox. Each gets a home
 # of its own in the session's directory, so no one's settings reach it; KWin
-# runs without compositing, which only costs time under Xvfb.
+# runs without compositing, which only costs time under Xvfb, but for
+# "kwin-composited" (OpenGL, drawn by Mesa's software renderer).
 WINDOW_MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
     "kwin": ["kwin_x11"],
+    "kwin-composited": ["kwin_x11"],
     "icewm": ["icewm"],
 }
-WINDOW_MANAGER_ENV = {"kwin": {"KWIN_COMPOSE": "N"}}
+WINDOW_MANAGER_ENV = {"kwin": {"KWIN_COMPOSE": "N"}, "kwin-composited": {"KWIN_COMPOSE": "O"}}
 
 
 class XSession:
@@ -116,6 +119,13 @@ class XSession:
 
     @staticmethod
     def _connect(name):
+        # python-xlib keeps the event codes of every server's extensions in
+        # one table for all its connections: after XWayland's, whose
+        # extensions number their events otherwise, an Xvfb cannot be
+        # connected to, nor the other way round. A new connection starts
+        # from the core events alone.
+        from Xlib.protocol import display as protocol_display, event as protocol_event
+        protocol_display.Display.event_classes = protocol_event.event_class.copy()
         try:
             return xdisplay.Display(name)
         except Exception:
@@ -417,20 +427,34 @@ class XSession:
 
     def popups(self, before):
         """Menu windows mapped since the windows in before were listed:
-        override-redirect, so the window manager leaves them alone."""
+        override-redirect, so the window manager leaves them alone, and
+        larger than the single pixel that holds the keyboard for a menu
+        under Wine. A menu is a child of the root: a tray icon that docks
+        meanwhile, override-redirect in IceWM's tray, is not one."""
         out = []
-        for w in self.windows():
+        try:
+            top_level = self.root.query_tree().children
+        except (BadWindow, XError):
+            return out
+        for w in top_level:
             try:
                 a = w.get_attributes()
+                g = w.get_geometry()
             except (BadWindow, XError):
                 continue
-            if w.id not in before and a.map_state == X.IsViewable and a.override_redirect:
+            if w.id not in before and a.map_state == X.IsViewable and a.override_redirect and g.width * g.height > 1:
                 out.append(w)
         return out
 
     def active_window(self):
         value = self.root_property("_NET_ACTIVE_WINDOW")
         return value[0] if value is not None and len(value) else None
+
+    def focused_window(self):
+        """The id of the window with the X keyboard focus (or None and
+        PointerRoot, as the numbers X gives them)."""
+        focus = self.d.get_input_focus().focus
+        return focus if isinstance(focus, int) else focus.id
 
     def stacking(self):
         return list(self.root_property("_NET_CLIENT_LIST_STACKING") or [])
@@ -520,6 +544,128 @@ class XSession:
         if wait:
             assert clock.wait_window(), "the clock's window did not appear:\n" + clock.diagnose()
         return clock
+
+
+class KWinWaylandSession(XSession):
+    """KDE Plasma's compositor on Wayland, headless, with XWayland for X
+    clients: what the clock meets in a Plasma session today. KWin is both
+    the compositor and the X window manager; it draws each X window's whole
+    image, blended by its alpha where it has one. The X display's sockets
+    are made here and handed to KWin, so the number is the session's own.
+    Input made with xdotool stays inside XWayland and never reaches KWin:
+    activation there is asked for, not clicked."""
+
+    def __init__(self, size=(1024, 768), **kwargs):
+        super().__init__(wm=False, **kwargs)
+        self.width, self.height = size
+
+    def start_server(self):
+        self.xdg = os.path.join(self.logdir, "xdg")
+        os.mkdir(self.xdg, 0o700)
+        self.extra_env = dict(self.extra_env, XDG_RUNTIME_DIR=self.xdg)
+        rng = random.Random(os.getpid() * 7919 + time.monotonic_ns())
+        for attempt in range(10):
+            number = rng.randrange(100, 30000)
+            if self._listen(number):
+                break
+        else:
+            raise RuntimeError("no free display for XWayland")
+        self.name = ":%d" % number
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.xdg, HOME=self.logdir, XDG_SESSION_TYPE="wayland",
+                   KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        self.kwin_bus = self._bus_for(env)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.kwin_bus
+        # The package gives kwin_wayland a file capability, which a process
+        # in a container may not be allowed to take: exec then fails. A copy
+        # has none, and KWin needs none under its virtual backend; its name
+        # must stay kwin_wayland, which KWin checks before it uses its own
+        # Qt platform.
+        binary = os.path.join(self.logdir, "bin", "kwin_wayland")
+        os.makedirs(os.path.dirname(binary))
+        shutil.copy(shutil.which("kwin_wayland"), binary)
+        fds = [s.fileno() for s in self._sockets]
+        self.procs["kwin"] = subprocess.Popen(
+            [binary, "--virtual", "--xwayland", "--socket", "wayland-mirvale", "--width", str(self.width),
+             "--height", str(self.height), "--no-lockscreen", "--xwayland-fd", str(fds[0]), "--xwayland-fd",
+             str(fds[1]), "--xwayland-display", self.name],
+            pass_fds=fds, env=env, stdout=self._log("kwin"), stderr=subprocess.STDOUT)
+        self.d = wait_for(lambda: self.procs["kwin"].poll() is None and self._connect(self.name), 20)
+        if not self.d:
+            log = self.read_log("kwin")[-2000:]
+            self.stop()
+            raise AssertionError("KWin did not start XWayland:\n" + log)
+        self.root = self.d.screen().root
+        assert wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 20), "KWin manages no X windows"
+
+    def _listen(self, number):
+        """The display's two listening sockets, as an X server makes them,
+        and its lock file; False when the number is taken."""
+        lock, path = "/tmp/.X%d-lock" % number, "/tmp/.X11-unix/X%d" % number
+        try:
+            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            return False
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        if os.path.exists(path):
+            os.unlink(lock)
+            return False
+        self._lock, self._path, self._sockets = lock, path, []
+        for address in (path, "\0" + path):
+            sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            sock.bind(address)
+            sock.listen(64)
+            self._sockets.append(sock)
+        return True
+
+    def _bus_for(self, env):
+        read_fd, write_fd = os.pipe()
+        self.procs["bus"] = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=%d" % write_fd,
+             "--address=unix:dir=" + self.logdir],
+            pass_fds=(write_fd,), env=env, stdout=subprocess.DEVNULL, stderr=self._log("bus"))
+        os.close(write_fd)
+        with os.fdopen(read_fd, "rb") as f:
+            return f.readline().decode().strip()
+
+    def stop(self):
+        proc = self.procs.pop("kwin", None)
+        for clock in self.clocks:
+            clock.kill()
+        if proc and proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        for sock in getattr(self, "_sockets", []):
+            sock.close()
+        for path in (getattr(self, "_path", None), getattr(self, "_lock", None)):
+            if path and os.path.exists(path):
+                os.unlink(path)
+        super().stop()
+
+    def composited(self, x, y, w, h):
+        """What KWin draws on the screen, as rows of (r, g, b): its own
+        screenshot, not what XWayland holds."""
+        import dbus
+        bus = dbus.bus.BusConnection(self.kwin_bus)
+        try:
+            shot = bus.get_object("org.kde.KWin", "/org/kde/KWin/ScreenShot2")
+            read_fd, write_fd = os.pipe()
+            info = shot.CaptureWorkspace({"native-resolution": True}, dbus.types.UnixFd(write_fd),
+                                         dbus_interface="org.kde.KWin.ScreenShot2")
+            os.close(write_fd)
+            with os.fdopen(read_fd, "rb") as f:
+                data = f.read()
+        finally:
+            bus.close()
+        stride = int(info["stride"])
+        return [[tuple(data[(j * stride) + i * 4 + k] for k in (2, 1, 0)) for i in range(x, x + w)]
+                for j in range(y, y + h)]
 
 
 class Clock:

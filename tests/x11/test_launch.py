@@ -126,19 +126,26 @@ class Launch(unittest.TestCase):
 
     def test_under_wayland_it_runs_through_xwayland_unless_told_otherwise(self):
         wayland = {"WAYLAND_DISPLAY": "wayland-mirvale-test", "XDG_SESSION_TYPE": "wayland"}
+        # With a display to go to, the clock runs on X11, whether or not
+        # QT_QPA_PLATFORM names a platform: users set it for their other
+        # Qt programs, and on Wayland the clock could neither stay on top
+        # nor place itself.
+        for platform in (None, "wayland", "offscreen"):
+            with self.subTest(QT_QPA_PLATFORM=platform), XSession(wm=True) as s:
+                env = dict(without(s.env, "QT_QPA_PLATFORM"), **wayland)
+                if platform:
+                    env["QT_QPA_PLATFORM"] = platform
+                clock = Clock(s, [harness.MIRVALE], env)
+                s.clocks.append(clock)
+                self.assertTrue(clock.wait_window(), s.read_log("clock"))
+                # Qt never looked for a Wayland compositor.
+                self.assertNotIn("wayland", s.read_log("clock").lower())
+                clock.kill()
         with XSession(wm=True) as s:
-            env = dict(without(s.env, "QT_QPA_PLATFORM"), **wayland)
-            clock = Clock(s, [harness.MIRVALE], env)
-            s.clocks.append(clock)
-            self.assertTrue(clock.wait_window(), s.read_log("clock"))
-            # Qt never looked for a Wayland compositor.
-            self.assertNotIn("wayland", s.read_log("clock").lower())
-            clock.kill()
-        with XSession(wm=True) as s:
-            # A platform the user asks for is the one Qt tries; here there is
-            # no compositor, so the program cannot start.
-            env = dict(s.env, QT_QPA_PLATFORM="wayland", **wayland)
-            clock = Clock(s, [harness.MIRVALE], env)
+            # A platform given on the command line is the one Qt tries; here
+            # there is no compositor, so the program cannot start.
+            env = dict(s.env, QT_QPA_PLATFORM="xcb", **wayland)
+            clock = Clock(s, [harness.MIRVALE, "-platform", "wayland"], env)
             s.clocks.append(clock)
             self.assertNotEqual(clock.wait(10), 0)
             self.assertIn("wayland", s.read_log("clock").lower())

@@ -84,7 +84,18 @@ class ClockWindow(unittest.TestCase):
                 print("X server killed%s: ended with status %s after %.3f s" % (" (tray host)" if tray else "", status, took))
                 self.assertLess(took, 2.0)
                 self.assertGreaterEqual(status, 0, "ended by a signal: a crash")
-                self.assertNotIn("Sanitizer", s.read_log("clock"))
+                log = s.read_log("clock")
+                self.assertNotIn("Sanitizer", log)
+                # Its own last words, naming the display, as when it cannot
+                # start there; none of Qt's or Xlib's. (Under the sanitizers,
+                # LeakSanitizer's list of suppressions used comes after.)
+                self.assertEqual(status, 1)
+                words = "mirvale: lost display %s: its X server closed the connection or went away\n" % s.name
+                self.assertIn(words, log)
+                after = log[log.index(words) + len(words):]
+                self.assertTrue(not after.strip() or after.lstrip("-\n").startswith("Suppressions used:"), after)
+                self.assertNotIn("XIO", log)
+                self.assertNotIn("X11 connection broke", log)
 
     @staticmethod
     def _wm_close(s, clock):

@@ -1,0 +1,242 @@
+// The forms' windows as Qt's accessibility (AT-SPI, on Linux) sees them: a
+// window with the role, name and value the run time gives it, and as its
+// children the labels and pictures the scene paints, which are no widgets
+// and so would be nothing to a screen reader, and the push buttons, which
+// are Qt's own and describe themselves. What is said comes from the core
+// (accessible.h); this only hands it over.
+#include "../accessible.h"
+#include "window.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLocale>
+#include <QPointer>
+#include <QTime>
+
+#include <map>
+#include <optional>
+
+namespace platform::qt {
+
+namespace {
+
+QAccessible::Role roleFor(AccessibleRole role)
+{
+    switch (role) {
+    case AccessibleRole::Dialog: return QAccessible::Dialog;
+    case AccessibleRole::Clock: return QAccessible::Clock;
+    case AccessibleRole::StaticText: return QAccessible::StaticText;
+    case AccessibleRole::Graphic: return QAccessible::Graphic;
+    case AccessibleRole::PushButton: return QAccessible::PushButton;
+    case AccessibleRole::Default:
+    case AccessibleRole::Window: break;
+    }
+    return QAccessible::Window;
+}
+
+bool open(const QPointer<FormWindow>& window)
+{
+    return window && !window->closed();
+}
+
+std::optional<accessible::Tree> treeOf(const QPointer<FormWindow>& window)
+{
+    if (!open(window))
+        return std::nullopt;
+    return accessible::Describe(window->form());
+}
+
+QRect onScreen(const FormWindow& window, const Rect& place)
+{
+    return {window.mapToGlobal(QPoint(place.left, place.top)), QSize(place.width(), place.height())};
+}
+
+// A label or a picture the scene paints, by its place among the window's
+// children.
+class PaintedAccessible : public QAccessibleInterface {
+public:
+    PaintedAccessible(FormWindow* window, int index) : window_(window), index_(index) {}
+
+    bool isValid() const override { return node().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return open(window_) ? window_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return open(window_) ? QAccessible::queryAccessibleInterface(window_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const std::optional<accessible::Node> n = node();
+        return n && t == QAccessible::Name ? QString::fromStdString(n->name) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const std::optional<accessible::Node> n = node();
+        return n ? onScreen(*window_, n->place) : QRect();
+    }
+    QAccessible::Role role() const override
+    {
+        const std::optional<accessible::Node> n = node();
+        return n ? roleFor(n->role) : QAccessible::NoRole;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.readOnly = true;
+        s.invisible = !open(window_) || !window_->isVisible();
+        return s;
+    }
+
+private:
+    std::optional<accessible::Node> node() const
+    {
+        std::optional<accessible::Tree> tree = treeOf(window_);
+        if (!tree || index_ >= static_cast<int>(tree->children.size()) || tree->children[index_].button)
+            return std::nullopt;
+        return tree->children[index_];
+    }
+
+    QPointer<FormWindow> window_;
+    int index_;
+};
+
+class FormAccessible : public QAccessibleWidget {
+public:
+    explicit FormAccessible(FormWindow* window) : QAccessibleWidget(window), window_(window) {}
+    ~FormAccessible() override
+    {
+        for (const auto& [index, id] : painted_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QAccessible::Role role() const override
+    {
+        const std::optional<accessible::Tree> tree = treeOf(window_);
+        return tree ? roleFor(tree->window.role) : QAccessible::Window;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const std::optional<accessible::Tree> tree = treeOf(window_);
+        if (!tree)
+            return {};
+        switch (t) {
+        case QAccessible::Name:
+            return QString::fromStdString(tree->window.name);
+        case QAccessible::Value:
+        // AT-SPI takes a value only as a number: the time a clock shows
+        // reaches a screen reader as the window's description.
+        case QAccessible::Description:
+            return QString::fromStdString(tree->window.value);
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    int childCount() const override
+    {
+        const std::optional<accessible::Tree> tree = treeOf(window_);
+        return tree ? static_cast<int>(tree->children.size()) : 0;
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::optional<accessible::Tree> tree = treeOf(window_);
+        if (!tree || index < 0 || index >= static_cast<int>(tree->children.size()))
+            return nullptr;
+        if (const CommandButton* button = tree->children[index].button)
+            return QAccessible::queryAccessibleInterface(window_->buttonOf(*button));
+        auto it = painted_.find(index);
+        if (it == painted_.end())
+            it = painted_.emplace(index, QAccessible::registerAccessibleInterface(new PaintedAccessible(window_, index)))
+                     .first;
+        return QAccessible::accessibleInterface(it->second);
+    }
+
+    int indexOfChild(const QAccessibleInterface* wanted) const override
+    {
+        for (int i = 0, n = childCount(); i < n; ++i)
+            if (child(i) == wanted)
+                return i;
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0, n = childCount(); i < n; ++i) {
+            QAccessibleInterface* c = child(i);
+            if (c && c->rect().contains(x, y))
+                return c;
+        }
+        return nullptr;
+    }
+
+private:
+    QPointer<FormWindow> window_;
+    mutable std::map<int, QAccessible::Id> painted_;
+};
+
+QAccessibleInterface* describeForm(const QString&, QObject* object)
+{
+    auto* window = dynamic_cast<FormWindow*>(object);
+    return window ? new FormAccessible(window) : nullptr;
+}
+
+// The locale's own short time with any seconds taken out: some locales
+// (C among them) write their short times with seconds.
+QString hoursAndMinutes(const QLocale& locale)
+{
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('s')) {
+            if (!out.isEmpty() && (out.back() == QLatin1Char(':') || out.back() == QLatin1Char('.')))
+                out.chop(1);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+void describeWindowsToAccessibility()
+{
+    QAccessible::installFactory(describeForm);
+}
+
+void FormWindow::accessibleValueChanged()
+{
+    if (closed_ || !QAccessible::isActive())
+        return;
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+} // namespace platform::qt
+
+namespace platform::backend {
+
+bool assistiveTechnologyListening()
+{
+    return QAccessible::isActive();
+}
+
+std::string shortTime(int hour, int minute)
+{
+    const QLocale locale = QLocale::system();
+    return locale.toString(QTime(hour, minute), qt::hoursAndMinutes(locale)).toStdString();
+}
+
+} // namespace platform::backend

@@ -1,0 +1,22 @@
+// The screen's density on every Windows the program runs on (dpi.cpp says
+// which functions of later systems stand behind each).
+#pragma once
+
+#include "win32.h"
+
+namespace platform::win32 {
+
+// Per-monitor aware where the system can be, else aware of the system's
+// density; a program whose manifest says so already stays as it is.
+void makeProcessDpiAware();
+
+UINT systemDpi();                  // the dots to the inch of the whole desktop
+UINT dpiOf(HWND hwnd);             // of the monitor the window is on, where the system knows it
+// The frame a client area of rect needs at that density, as AdjustWindowRectEx.
+bool adjustWindowRect(RECT& rect, DWORD style, DWORD exStyle, UINT dpi);
+int systemMetric(int index, UINT dpi);   // GetSystemMetrics at that density
+
+// For tests: do without the functions later Windows added, as Windows 7 does.
+void actAsWindows7(bool on);
+
+} // namespace platform::win32
