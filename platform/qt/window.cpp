@@ -426,6 +426,9 @@ void FormWindow::paintEvent(QPaintEvent* event)
         return;
     // The density ticks paint at: a change of it repaints the window.
     deviceScale_ = devicePixelRatioF();
+    // What the ticks send their pixels with is made with the first paint, so
+    // that the clock holds from then on all it will hold of the X server.
+    canSendPixels();
     QPainter p(this);
     const Region area = fromQRegion(event->region());
     if (const std::optional<Surface> surface = surfaceOf(p)) {
