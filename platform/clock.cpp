@@ -39,14 +39,24 @@ Date LocalClock::at(std::time_t t)
     return last_.date;
 }
 
+static LocalClock& local()
+{
+    static LocalClock clock(backend::localTime);
+    return clock;
+}
+
 Date Now()
 {
     if (fixed)
         return told(*fixed);
     // Asked several times a tick; a change of time zone shows by the next
-    // minute.
-    static LocalClock local(backend::localTime);
-    return told(local.at(std::time(nullptr)));
+    // minute, or at once where the system says so.
+    return told(local().at(std::time(nullptr)));
+}
+
+void ForgetLocalTime()
+{
+    local().forget();
 }
 
 std::optional<Date> LastRead()

@@ -33,6 +33,9 @@ public:
     using Read = Date (*)();   // the local time now
     explicit LocalClock(Read read) : read_(read) {}
     Date at(std::time_t t);   // t: the clock now, in seconds
+    // The system says its time or its zone changed: the next second is
+    // asked for anew.
+    void forget() { last_ = read_last_ = {}; }
 
 private:
     struct Known {
@@ -42,6 +45,10 @@ private:
     Read read_;
     Known last_, read_last_;
 };
+
+// The system's time or zone changed (where the system tells): Now() asks
+// for the local time again at once, rather than at the next minute.
+void ForgetLocalTime();
 
 namespace testing {
 // Fixes the time Now() returns, or gives back the system clock.

@@ -114,6 +114,8 @@ TEST(LocalTime, ConvertedOnlyAtANewMinuteOrWhenTheClockGoesBack)
         {At + 119, 7200, 20, 35, 59, 4},    // the zone moves on at the next minute...
         {At + 120, 7200, 21, 36, 0, 5},     // ...and shows there
         {At + 3720, 7200, 22, 36, 0, 6},    // a jump forward
+        {At + 3721, 3600, 22, 36, 1, 6},    // the zone changes within the minute...
+        {At + 3722, 3600, 21, 36, 2, 7},    // ...and the system says so: forgotten
     };
     conversions = 0;
     platform::LocalClock clock(Converted);
@@ -121,6 +123,8 @@ TEST(LocalTime, ConvertedOnlyAtANewMinuteOrWhenTheClockGoesBack)
         SCOPED_TRACE(step.t - At);
         zoneAhead = step.aheadFrom;
         clockNow = step.t;
+        if (step.t == At + 3722)
+            clock.forget();
         const platform::Date d = clock.at(step.t);
         EXPECT_EQ(d.Hour, step.h);
         EXPECT_EQ(d.Minute, step.m);
