@@ -2,6 +2,7 @@
 
 #include "accessible.h"
 #include "backend.h"
+#include "clock.h"
 #include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
@@ -141,6 +142,7 @@ void WallClockChanged()
 {
     if (Ended())
         return;
+    ForgetLocalTime();
     for (Form* form : LoadedForms())
         for (Control* c : CoreOf(*form).controls())
             if (c->kind() == Control::Kind::Timer && static_cast<Timer*>(c)->AlignToWallClock)
@@ -169,8 +171,7 @@ void Tick(Timer& timer)
 
 void AboutToWait()
 {
-    for (Form* form : LoadedForms())
-        CoreOf(*form).scene().flush();
+    ForEachLoadedForm([](Form& form) { CoreOf(form).scene().flush(); });
 }
 
 } // namespace platform::events

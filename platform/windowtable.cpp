@@ -37,6 +37,11 @@ std::vector<Form*> LoadedForms()
     return out;
 }
 
+void ForEachLoadedForm(void (*each)(Form& form))
+{
+    windows().forEach([each](Handle, Form* form) { each(*form); });
+}
+
 std::size_t WindowCount()
 {
     return windows().size();

@@ -18,6 +18,9 @@ void RemoveWindow(Handle hWnd);
 Form* FormOf(Handle hWnd);
 // The forms that have a window, in the order their windows were made.
 std::vector<Form*> LoadedForms();
+// The same, one call each, with no list made: for what runs every time the
+// event loop waits.
+void ForEachLoadedForm(void (*each)(Form& form));
 std::size_t WindowCount();
 
 } // namespace platform

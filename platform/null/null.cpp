@@ -1,18 +1,23 @@
 // The null backend: no window system at all, only the state a window
 // system would hold, so the portable run time can be tested anywhere. Its
-// windows show nothing but keep what they were asked to show, its menus are
-// dismissed, its text has a width of half its size a character, and its
-// timers fire while tests process events.
+// windows keep what they were asked to show, and show it on a screen of
+// their own where a test gives them one; its menus are dismissed, its text
+// has a width of half its size a character, and its timers fire while
+// tests process events.
 #include "null.h"
 
 #include "../clock.h"
 #include "../ending.h"
 #include "../events.h"
 #include "../faces.h"
+#include "../formcore.h"
 #include "../menus.h"
+#include "../pixels.h"
 #include "../raster.h"
+#include "../scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -130,6 +135,53 @@ void NullWindow::close()
     visible_ = false;
     closed_ = true;
     backend::post([this] { delete this; });
+}
+
+void NullWindow::invalidate(const Region& area)
+{
+    invalidated_ += area;
+    if (screen_.empty())
+        return;
+    // Painted at the next round of events, as a window system does.
+    if (toPaint_.empty())
+        backend::post([this] {
+            if (std::find(windows().begin(), windows().end(), this) != windows().end())
+                paintScreen(std::exchange(toPaint_, {}), false);
+        });
+    toPaint_ += area;
+}
+
+void NullWindow::paintNow(const Region& area)
+{
+    paintedNow_ += area;
+    if (!screen_.empty())
+        paintScreen(area, true);
+}
+
+void NullWindow::showOnScreen(double scale)
+{
+    const FormCore& core = CoreOf(form_);
+    scale_ = scale;
+    screen_ = Pixmap(static_cast<int>(std::ceil(core.clientWidth() * scale)),
+                     static_cast<int>(std::ceil(core.clientHeight() * scale)), 0xFF000000u);
+    paintScreen(Rect{0, 0, core.clientWidth(), core.clientHeight()}, false);
+}
+
+void NullWindow::paintScreen(const Region& area, bool tick)
+{
+    Scene& scene = CoreOf(form_).scene();
+    const Region pixels = area.scaledOut(scale_);
+    if (!tick) {
+        scene.paint({screen_.view(), {0, 0}, scale_}, pixels, false);
+        return;
+    }
+    // A tick is painted apart, into pixels of its own as a backend may
+    // keep them, and only what the scene says it painted reaches the
+    // screen: anything it did not paint there shows as magenta.
+    const Rect box = pixels.bounds();
+    Pixmap apart(box.width(), box.height(), 0xFFFF00FFu);
+    const Region painted = scene.paint({apart.view(), box.topLeft(), scale_}, pixels, true);
+    CopyPixels(apart.view(), box.topLeft(), screen_.view(), {0, 0}, painted);
 }
 
 Region NullWindow::takeInvalidated()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../backend.h"
+#include "../pixels.h"
 
 #include <chrono>
 #include <functional>
@@ -34,8 +35,8 @@ public:
     void moveWithMouse() override { ++moves_; }
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
     void accessibleValueChanged() override { ++valueChanges_; }
-    void invalidate(const Region& area) override { invalidated_ += area; }
-    void paintNow(const Region& area) override { paintedNow_ += area; }
+    void invalidate(const Region& area) override;
+    void paintNow(const Region& area) override;
     void addButton(CommandButton& button, const Rect& place, const Font& font) override;
     void focusButton(CommandButton& button) override { focused_ = &button; }
     void close() override;
@@ -44,6 +45,9 @@ public:
     void focus(CommandButton* button) { focused_ = button; }
     Region takeInvalidated();
     Region takePaintedNow();
+    // A screen that shows the window at a density, painted whole at first.
+    void showOnScreen(double scale);
+    PixelView screen() { return screen_.view(); }
 
     Form& form() const { return form_; }
     const backend::WindowStyle& style() const { return style_; }
@@ -82,6 +86,11 @@ private:
     Region invalidated_, paintedNow_;
     std::vector<std::optional<Point>> menuPlaces_;
     int valueChanges_ = 0;
+    Pixmap screen_;
+    double scale_ = 1;
+    Region toPaint_;
+
+    void paintScreen(const Region& area, bool tick);
 };
 
 // Every window there is, and the active one.

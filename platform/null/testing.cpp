@@ -112,6 +112,18 @@ Region TakePaintedNow(Form& form)
     return w ? w->takePaintedNow() : Region();
 }
 
+void ShowOnScreen(Form& form, double scale)
+{
+    if (NullWindow* w = windowOf(form))
+        w->showOnScreen(scale);
+}
+
+PixelView Screen(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->screen() : PixelView{};
+}
+
 void ListenAsAssistiveTechnology(bool listen)
 {
     null::listening = listen;

@@ -13,6 +13,7 @@
 #include "sni.h"
 #include "window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -144,10 +145,18 @@ private:
             QTimer::singleShot(SettleStepMs, &guard_, [this, triesLeft] { materialise(triesLeft - 1); });
             return;
         }
-        if (throughStatusNotifier())
+        if (throughStatusNotifier()) {
             makeItem();
-        else
-            makeQtIcon();
+            return;
+        }
+        // The docked icon is a window of its own, and Qt closes an open menu
+        // when it shows one: a right click in the moment before the bell
+        // docked lost its menu. The bell waits for the menu to close.
+        if (QApplication::activePopupWidget()) {
+            QTimer::singleShot(SettleStepMs, &guard_, [this] { materialise(0); });
+            return;
+        }
+        makeQtIcon();
     }
 
     void makeItem()

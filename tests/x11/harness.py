@@ -429,9 +429,14 @@ class XSession:
         """Menu windows mapped since the windows in before were listed:
         override-redirect, so the window manager leaves them alone, and
         larger than the single pixel that holds the keyboard for a menu
-        under Wine."""
+        under Wine. A menu is a child of the root: a tray icon that docks
+        meanwhile, override-redirect in IceWM's tray, is not one."""
         out = []
-        for w in self.windows():
+        try:
+            top_level = self.root.query_tree().children
+        except (BadWindow, XError):
+            return out
+        for w in top_level:
             try:
                 a = w.get_attributes()
                 g = w.get_geometry()
