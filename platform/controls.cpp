@@ -1,7 +1,8 @@
 #include "controls.h"
 
 #include "backend.h"
-// Runs up: a control tells its form that it is there, and when it changed.
+// Calls back up: a control tells its form that it is there, and when it
+// changed.
 #include "form.h"
 
 #include <algorithm>

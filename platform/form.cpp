@@ -7,8 +7,8 @@
 #include "scene.h"
 #include "timers.h"
 #include "windowtable.h"
-// The one include that runs up: the shell is told when a window goes, so
-// that its icons go with it, as the system's shell takes them away.
+// The shell is told when a window goes, so that its icons go with it, as
+// the system's shell takes them away.
 #include "shell.h"
 
 #include <algorithm>

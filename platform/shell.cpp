@@ -1,5 +1,7 @@
 #include "shell.h"
 
+// Calls back up: mouse activity over an icon reaches its window's procedure
+// as the record's callback message, as the system's shell sends it.
 #include "events.h"
 #include "messages.h"
 #include "windowtable.h"
