@@ -2,6 +2,7 @@
 
 #include "backend.h"
 #include "events.h"
+#include "formcore.h"
 #include "mirvale_version.h"
 #include "shell.h"
 
@@ -136,9 +137,9 @@ int Run(int argc, char** argv, DefaultInstanceBase& startup)
 
     // Forms go while the window system is still there, and so do any icons
     // they left in the notification area.
-    for (DefaultInstanceBase* instance : DefaultInstanceBase::all())
+    for (DefaultInstanceBase* instance : DefaultInstances())
         instance->release();
-    DefaultInstanceBase::deleteUnloaded();
+    DeleteUnloadedForms();
     shell::Icons().clear();
     backend::finish();
     // The window system could not give the program what it needs.

@@ -315,7 +315,7 @@ std::vector<DefaultInstanceBase*>& instances()
 
 DefaultInstanceBase::DefaultInstanceBase() { instances().push_back(this); }
 DefaultInstanceBase::~DefaultInstanceBase() { std::erase(instances(), this); }
-const std::vector<DefaultInstanceBase*>& DefaultInstanceBase::all() { return instances(); }
+const std::vector<DefaultInstanceBase*>& DefaultInstances() { return instances(); }
 
 void DefaultInstanceBase::adopt(Form& form)
 {
@@ -328,10 +328,10 @@ void DefaultInstanceBase::letGo(std::unique_ptr<Form> form)
     CoreOf(*form).defaultSlot = nullptr;
     unloaded().push_back(std::move(form));
     if (unloaded().size() == 1)
-        backend::post(deleteUnloaded);
+        backend::post(DeleteUnloadedForms);
 }
 
-void DefaultInstanceBase::deleteUnloaded()
+void DeleteUnloadedForms()
 {
     // A form's destructor may unload another: the list is taken first.
     std::vector<std::unique_ptr<Form>> gone;

@@ -103,12 +103,6 @@ public:
     virtual Form* loadedForm() = 0;
     virtual void release() = 0;       // hands the form to deferred deletion
 
-    // For the run time: every default instance of the program, for its
-    // shut-down; and the forms unloaded so far deleted, as the event loop
-    // does after each event.
-    static const std::vector<DefaultInstanceBase*>& all();
-    static void deleteUnloaded();
-
 protected:
     DefaultInstanceBase();
     ~DefaultInstanceBase();

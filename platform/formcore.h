@@ -84,6 +84,12 @@ private:
 // The run time's part of any form.
 FormCore& CoreOf(const Form& form);
 
+// Every default instance of the program, for the run time's shut-down.
+const std::vector<DefaultInstanceBase*>& DefaultInstances();
+// Deletes the forms unloaded so far, as the event loop does after each
+// event.
+void DeleteUnloadedForms();
+
 // The form's push buttons in their tab order; the first takes the focus.
 std::vector<CommandButton*> TabOrder(const FormCore& form);
 // The button a key presses on the form: Enter the Default one, Escape the

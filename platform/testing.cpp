@@ -37,10 +37,10 @@ void FixClock(std::optional<Date> date)
 
 void ResetForms()
 {
-    for (DefaultInstanceBase* instance : DefaultInstanceBase::all())
+    for (DefaultInstanceBase* instance : DefaultInstances())
         instance->release();
     ProcessEvents();
-    DefaultInstanceBase::deleteUnloaded();
+    DeleteUnloadedForms();
     ResetEnded();
 }
 

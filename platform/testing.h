@@ -1,9 +1,9 @@
 // Seams for tests: starting the run time without its message loop, fixing
 // the time, choosing from menus, looking at what a window shows, and into
-// the platform's handle tables. They are a library of their own that only
-// tests and benchmarks link (platform_testing, with each backend's own
-// part); what only one backend can show is in that backend's testing
-// header.
+// the platform's handle tables. With each backend's own they make a
+// library of their own (platform_testing_null, _qt, _win32) that only tests
+// and benchmarks link; what only one backend can show is in that backend's
+// testing header.
 #pragma once
 
 #include "clock.h"
