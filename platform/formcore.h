@@ -81,6 +81,9 @@ private:
     bool topMost_ = false;
 };
 
+// The next three reach into Form and its default instances, and are
+// defined with them (form.cpp).
+
 // The run time's part of any form.
 FormCore& CoreOf(const Form& form);
 
