@@ -8,8 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 using namespace platform;
 
@@ -53,6 +56,31 @@ void BM_TickPainted(benchmark::State& state)
     testing::FixClock(std::nullopt);
 }
 BENCHMARK(BM_TickPainted);
+
+// The same tick as it comes a second after the last, when other programs
+// have had the caches: everything the tick touches is read from memory
+// again. Only the tick is timed, not the emptying of the caches.
+void BM_TickPaintedCold(benchmark::State& state)
+{
+    MainForm& form = Clock();
+    form.Show();
+    testing::ProcessEvents();
+    std::vector<std::uint8_t> elsewhere(64 << 20);
+    std::uint8_t sum = 0;
+    int second = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < elsewhere.size(); i += 64)
+            sum += ++elsewhere[i];
+        testing::FixClock(Date{2026, 12, 22, 10, 8, second});
+        second = (second + 1) % 60;
+        const auto start = std::chrono::steady_clock::now();
+        testing::Tick(form.Timer1);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    benchmark::DoNotOptimize(sum);
+    testing::FixClock(std::nullopt);
+}
+BENCHMARK(BM_TickPaintedCold)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The repaint a tick causes: the part of the face the hands sweep.
 void BM_RepaintHands(benchmark::State& state)

@@ -9,15 +9,6 @@ namespace platform {
 namespace {
 
 std::optional<Date> fixed;
-
-// The local time of the second last asked for: the hands ask several times
-// within a tick, and working a second out anew reads the system's time
-// zone each time (a file, where it is one).
-struct Known {
-    std::time_t second = -1;
-    Date date;
-};
-Known known;
 std::optional<Date> lastRead;
 
 Date told(const Date& date)
@@ -26,16 +17,46 @@ Date told(const Date& date)
     return date;
 }
 
+std::time_t minuteOf(std::time_t t)
+{
+    return t / 60 - (t % 60 < 0 ? 1 : 0);
+}
+
 } // namespace
+
+Date LocalClock::at(std::time_t t)
+{
+    if (t == last_.second)
+        return last_.date;
+    const std::time_t later = t - read_last_.second;
+    if (read_last_.second >= 0 && later > 0 && minuteOf(t) == minuteOf(read_last_.second) &&
+        read_last_.date.Second + later < 60) {
+        last_ = {t, read_last_.date};
+        last_.date.Second = static_cast<int>(read_last_.date.Second + later);
+    } else {
+        read_last_ = last_ = {t, read_()};
+    }
+    return last_.date;
+}
+
+static LocalClock& local()
+{
+    static LocalClock clock(backend::localTime);
+    return clock;
+}
 
 Date Now()
 {
     if (fixed)
         return told(*fixed);
-    const std::time_t t = std::time(nullptr);
-    if (t != known.second)
-        known = {t, backend::localTime()};
-    return told(known.date);
+    // Asked several times a tick; a change of time zone shows by the next
+    // minute, or at once where the system says so.
+    return told(local().at(std::time(nullptr)));
+}
+
+void ForgetLocalTime()
+{
+    local().forget();
 }
 
 std::optional<Date> LastRead()

@@ -2,6 +2,7 @@
 
 #include "accessible.h"
 #include "backend.h"
+#include "clock.h"
 #include "gdi.h"
 #include "menus.h"
 #include "scene.h"
@@ -162,6 +163,7 @@ void WallClockChanged()
 {
     if (Ended())
         return;
+    ForgetLocalTime();
     for (Form* form : LoadedForms())
         for (Control* c : form->controls())
             if (c->kind() == Control::Kind::Timer && static_cast<Timer*>(c)->AlignToWallClock)
@@ -189,8 +191,7 @@ void Tick(Timer& timer)
 
 void AboutToWait()
 {
-    for (Form* form : LoadedForms())
-        form->scene().flush();
+    ForEachLoadedForm([](Form& form) { form.scene().flush(); });
 }
 
 } // namespace platform::events

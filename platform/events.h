@@ -13,6 +13,9 @@ namespace platform::events {
 
 Form* FormOf(Handle hWnd);
 std::vector<Form*> LoadedForms();
+// The same, one call each, with no list made: for what runs every time the
+// event loop waits.
+void ForEachLoadedForm(void (*each)(Form& form));
 
 // The window procedure: WM_MOUSEMOVE becomes the MouseMove event, with X
 // the low 16 bits of lParam in the form's units; WM_NCLBUTTONDOWN with

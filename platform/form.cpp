@@ -386,6 +386,11 @@ Form* FormOf(Handle hWnd)
     return f ? *f : nullptr;
 }
 
+void ForEachLoadedForm(void (*each)(Form& form))
+{
+    windows().forEach([each](Handle, Form* form) { each(*form); });
+}
+
 std::vector<Form*> LoadedForms()
 {
     std::vector<Form*> out;

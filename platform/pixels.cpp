@@ -18,13 +18,13 @@ Rect heldByBoth(const Rect& r, const ConstPixelView& a, Point aOrigin, const Con
 
 void CopyPixels(ConstPixelView from, Point fromOrigin, PixelView to, Point toOrigin, const Region& area)
 {
-    for (const Rect& r : area.rects()) {
+    area.forEachRect([&](const Rect& r) {
         const Rect part = heldByBoth(r, from, fromOrigin, to, toOrigin);
         for (int y = part.top; y < part.bottom; ++y)
             std::memcpy(to.row(y - toOrigin.y) + (part.left - toOrigin.x),
                         from.row(y - fromOrigin.y) + (part.left - fromOrigin.x),
                         static_cast<std::size_t>(part.width()) * sizeof(Pixel));
-    }
+    });
 }
 
 bool SamePixels(ConstPixelView a, Point aOrigin, ConstPixelView b, Point bOrigin, const Region& area)

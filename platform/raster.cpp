@@ -28,6 +28,7 @@ int piecesFor(double r, double angle)
 void arc(Contour& c, P centre, double rx, double ry, double from, double to)
 {
     const int n = piecesFor(std::max(rx, ry), std::abs(to - from));
+    c.reserve(c.size() + std::size_t(n) + 1);
     for (int i = 0; i <= n; ++i) {
         const double t = from + (to - from) * i / n;
         c.push_back({centre.x + rx * std::cos(t), centre.y + ry * std::sin(t)});
@@ -100,48 +101,161 @@ std::vector<Contour> outline(const Figure& f)
     return {};
 }
 
+// A coverage made row by row down its box: each row's values from a column
+// on, the noughts at either end left out, and rows not given empty.
+class RowBuilder {
+public:
+    // Room made at once for the values expected, if known.
+    explicit RowBuilder(const Rect& box, std::size_t values = 0) : box_(box)
+    {
+        rows_.reserve(std::size_t(box.height()));
+        alpha_.reserve(values);
+    }
+
+    // Rows in order, y from 0; from and count in columns from box.left.
+    void add(int y, int from, const std::uint8_t* values, int count)
+    {
+        int first = -1, last = -1;
+        for (int x = 0; x < count; ++x)
+            if (values[x])
+                last = x, first = first < 0 ? x : first;
+        if (first < 0)
+            return;
+        if (top_ < 0)
+            top_ = next_ = y;
+        while (next_ < y)
+            rows_.push_back({box_.left, 0, alpha_.size()}), ++next_;
+        rows_.push_back({box_.left + from + first, last - first + 1, alpha_.size()});
+        alpha_.insert(alpha_.end(), values + first, values + last + 1);
+        left_ = std::min(left_, box_.left + from + first), right_ = std::max(right_, box_.left + from + last + 1);
+        bottom_ = y;
+        next_ = y + 1;
+    }
+
+    Coverage take()
+    {
+        Coverage out;
+        if (top_ < 0)
+            return out;
+        out.box = {left_, box_.top + top_, right_, box_.top + bottom_ + 1};
+        // Kept for as long as the coverage is: what is left over goes back,
+        // unless it is little.
+        if (rows_.capacity() > rows_.size() + 16)
+            rows_.shrink_to_fit();
+        if (alpha_.capacity() > alpha_.size() + 64)
+            alpha_.shrink_to_fit();
+        out.rows = std::move(rows_);
+        out.alpha = std::move(alpha_);
+        return out;
+    }
+
+private:
+    Rect box_;
+    int top_ = -1, bottom_ = -1, next_ = 0, left_ = INT32_MAX, right_ = INT32_MIN;
+    std::vector<Coverage::Span> rows_;
+    std::vector<std::uint8_t> alpha_;
+};
+
 // The signed area each edge bounds to its right, spread over the pixels of
 // each row it crosses; summed along a row, what is left is the share of
-// each pixel inside the outline.
+// each pixel inside the outline. Only the cells an edge reaches are kept,
+// a run of them a row: left of them the sum is nought, right of them it
+// stays what it came to.
 class Accumulator {
 public:
-    Accumulator(const Rect& box) : box_(box), width_(box.width() + 2), cells_(std::size_t(width_) * box.height(), 0.0f) {}
-
-    void edge(P from, P to)
+    Accumulator(const Rect& box, const std::vector<Contour>& contours) : box_(box), width_(box.width() + 2)
     {
-        from.x -= box_.left, to.x -= box_.left, from.y -= box_.top, to.y -= box_.top;
-        if (from.y == to.y)
-            return;
-        const double dir = from.y < to.y ? 1 : -1;
-        if (dir < 0)
-            std::swap(from, to);
-        const double dxdy = (to.x - from.x) / (to.y - from.y);
-        double x = from.x;
-        const int yEnd = std::min(box_.height(), static_cast<int>(std::ceil(to.y)));
-        for (int y = std::max(0, static_cast<int>(std::floor(from.y))); y < yEnd; ++y) {
-            const double dy = std::min(y + 1.0, to.y) - std::max(double(y), from.y);
-            const double xNext = x + dxdy * dy;
-            span(y, x, xNext, dy * dir);
-            x = xNext;
-        }
+        // Once to find the cells each row's edges reach, once to add to them.
+        reach_.assign(std::size_t(box.height()), Reach{width_, -1, 0});
+        forEachEdge(contours, [this](int y, double x0, double x1, double) {
+            const auto [i0, i1] = columnsOf(x0, x1);
+            Reach& r = reach_[std::size_t(y)];
+            r.first = std::min(r.first, std::clamp(i0, 0, width_ - 1));
+            r.last = std::max(r.last, std::clamp(std::max(i1, i0 + 1), 0, width_ - 1));
+        });
+        std::size_t cells = 0;
+        for (Reach& r : reach_)
+            if (r.first <= r.last)
+                r.at = cells, cells += std::size_t(r.last - r.first + 1);
+        cells_.assign(cells, 0.0f);
+        forEachEdge(contours, [this](int y, double x0, double x1, double d) { span(y, x0, x1, d); });
     }
 
     Coverage coverage() const
     {
-        std::vector<std::uint8_t> grid(std::size_t(box_.width()) * box_.height());
+        RowBuilder rows(box_, cells_.size());
+        std::vector<std::uint8_t> values;
+        values.reserve(std::size_t(box_.width()));
         for (int y = 0; y < box_.height(); ++y) {
+            const Reach& r = reach_[std::size_t(y)];
+            if (r.first > r.last || r.first >= box_.width())
+                continue;
+            values.clear();
             double sum = 0;
-            for (int x = 0; x < box_.width(); ++x) {
-                sum += cells_[std::size_t(y) * width_ + x];
-                const double a = std::min(1.0, std::abs(sum));
-                grid[std::size_t(y) * box_.width() + x] = static_cast<std::uint8_t>(std::lround(a * 255));
+            for (int x = r.first; x < box_.width() && x <= r.last; ++x) {
+                sum += cells_[r.at + std::size_t(x - r.first)];
+                values.push_back(shareOf(sum));
             }
+            if (const std::uint8_t rest = shareOf(sum); rest != 0)
+                values.resize(std::size_t(box_.width() - r.first), rest);
+            rows.add(y, r.first, values.data(), static_cast<int>(values.size()));
         }
-        return Coverage::FromGrid(box_, std::move(grid));
+        return rows.take();
     }
 
 private:
-    void add(int y, int x, double v) { cells_[std::size_t(y) * width_ + std::clamp(x, 0, width_ - 1)] += float(v); }
+    struct Reach {
+        int first, last;   // the cells reached, clamped as add() clamps
+        std::size_t at;    // where they start in cells_
+    };
+
+    // Each edge's piece of each row it crosses: f(y, x0, x1, d), with d
+    // the signed height, in the box's own coordinates.
+    template <typename F>
+    void forEachEdge(const std::vector<Contour>& contours, F f) const
+    {
+        for (const Contour& c : contours)
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                P from = c[i], to = c[(i + 1) % c.size()];
+                from.x -= box_.left, to.x -= box_.left, from.y -= box_.top, to.y -= box_.top;
+                if (from.y == to.y)
+                    continue;
+                const double dir = from.y < to.y ? 1 : -1;
+                if (dir < 0)
+                    std::swap(from, to);
+                const double dxdy = (to.x - from.x) / (to.y - from.y);
+                double x = from.x;
+                const int yEnd = std::min(box_.height(), static_cast<int>(std::ceil(to.y)));
+                for (int y = std::max(0, static_cast<int>(std::floor(from.y))); y < yEnd; ++y) {
+                    const double dy = std::min(y + 1.0, to.y) - std::max(double(y), from.y);
+                    const double xNext = x + dxdy * dy;
+                    f(y, x, xNext, dy * dir);
+                    x = xNext;
+                }
+            }
+    }
+
+    static std::pair<int, int> columnsOf(double x0, double x1)
+    {
+        if (x0 > x1)
+            std::swap(x0, x1);
+        return {static_cast<int>(std::floor(x0)), static_cast<int>(std::ceil(x1))};
+    }
+
+    // The share of a pixel a signed sum of areas gives, as lround of it
+    // over 255 would: what is left above the whole part is exact.
+    static std::uint8_t shareOf(double sum)
+    {
+        const double v = std::min(1.0, std::abs(sum)) * 255;
+        const int whole = static_cast<int>(v);
+        return static_cast<std::uint8_t>(v - whole >= 0.5 ? whole + 1 : whole);
+    }
+
+    void add(int y, int x, double v)
+    {
+        const Reach& r = reach_[std::size_t(y)];
+        cells_[r.at + std::size_t(std::clamp(x, 0, width_ - 1) - r.first)] += float(v);
+    }
 
     // One row's piece of an edge, from x0 to x1 across a height d (signed).
     void span(int y, double x0, double x1, double d)
@@ -178,6 +292,7 @@ private:
 
     Rect box_;
     int width_;
+    std::vector<Reach> reach_;
     std::vector<float> cells_;
 };
 
@@ -213,73 +328,54 @@ Coverage thinLine(const Figure& f)
     const double reach = half + 1.5 * std::abs(slope);
     const int low = static_cast<int>(std::floor(std::min(minor1, minor2) - reach)) - 1;
     const int high = static_cast<int>(std::floor(std::max(minor1, minor2) + reach)) + 1;
-    const int along = last - first + 1, across = high - low + 1;
-    std::vector<double> ink(std::size_t(along) * across, 0.0);
+    const Rect box = steep ? Rect{low, first, high + 1, last + 1} : Rect{first, low, last + 1, high + 1};
+    std::vector<std::uint8_t> grid(std::size_t(box.width()) * box.height());
+    // Each step inks the pixels across it of its own, each once; the rest
+    // are nought.
+    std::vector<std::pair<int, int>> columns(std::size_t(box.height()), {box.width(), 0});
+    const auto ink = [&](int m, int c, double v) {
+        if (v == 0)
+            return;
+        const int x = steep ? c : m, y = steep ? m : c;
+        grid[std::size_t(y) * box.width() + x] = static_cast<std::uint8_t>(std::lround(std::min(1.0, v) * 255));
+        auto& [left, right] = columns[std::size_t(y)];
+        left = std::min(left, x), right = std::max(right, x + 1);
+    };
     for (int m = first; m <= last; ++m) {
         const double step = std::min(to, m + 1.0) - std::max(from, double(m));
         const double at = std::floor(major1) + (m - first);
         const double centre = minor1 + slope * (at - major1);
-        double* column = &ink[std::size_t(m - first) * across];
         if (f.penWidth <= 1) {
             const double share = step * f.penWidth;
             const double middle = centre - 0.5;
             const int i = static_cast<int>(std::floor(middle));
             const double frac = middle - i;
-            column[i - low] += share * (1 - frac);
-            column[i + 1 - low] += share * frac;
+            ink(m - first, i - low, share * (1 - frac));
+            ink(m - first, i + 1 - low, share * frac);
             continue;
         }
         // The pixels across take what of the width they hold.
         const double top = centre - half, bottom = centre + half;
         for (int i = static_cast<int>(std::floor(top)); i < bottom; ++i)
-            column[i - low] += step * (std::min(bottom, i + 1.0) - std::max(top, double(i)));
+            ink(m - first, i - low, step * (std::min(bottom, i + 1.0) - std::max(top, double(i))));
     }
-    const Rect box = steep ? Rect{low, first, high + 1, last + 1} : Rect{first, low, last + 1, high + 1};
-    std::vector<std::uint8_t> grid(std::size_t(box.width()) * box.height());
-    for (int m = 0; m < along; ++m)
-        for (int c = 0; c < across; ++c) {
-            const auto value = static_cast<std::uint8_t>(std::lround(std::min(1.0, ink[std::size_t(m) * across + c]) * 255));
-            const int x = steep ? c : m, y = steep ? m : c;
-            grid[std::size_t(y) * box.width() + x] = value;
-        }
-    return Coverage::FromGrid(box, std::move(grid));
+    for (auto& [left, right] : columns)
+        if (left >= right)
+            left = right = 0;
+    return Coverage::FromGrid(box, std::move(grid), &columns);
 }
 
 } // namespace
 
-Coverage Coverage::FromGrid(const Rect& box, std::vector<std::uint8_t> grid)
+Coverage Coverage::FromGrid(const Rect& box, std::vector<std::uint8_t> grid,
+                            const std::vector<std::pair<int, int>>* columns)
 {
-    Coverage out;
-    int top = -1, bottom = -1, left = box.right, right = box.left;
-    std::vector<Span> rows;
-    std::vector<std::uint8_t> alpha;
+    RowBuilder rows(box);
     for (int y = 0; y < box.height(); ++y) {
-        const std::uint8_t* row = grid.data() + std::size_t(y) * box.width();
-        int first = -1, lastX = -1;
-        for (int x = 0; x < box.width(); ++x)
-            if (row[x])
-                lastX = x, first = first < 0 ? x : first;
-        if (first < 0) {
-            if (top >= 0)
-                rows.push_back({box.left, 0, alpha.size()});
-            continue;
-        }
-        if (top < 0)
-            top = y;
-        bottom = y;
-        rows.push_back({box.left + first, lastX - first + 1, alpha.size()});
-        alpha.insert(alpha.end(), row + first, row + lastX + 1);
-        left = std::min(left, box.left + first), right = std::max(right, box.left + lastX + 1);
+        const auto [from, to] = columns ? (*columns)[std::size_t(y)] : std::pair{0, box.width()};
+        rows.add(y, from, grid.data() + std::size_t(y) * box.width() + from, to - from);
     }
-    if (top < 0)
-        return out;
-    rows.resize(std::size_t(bottom - top + 1));   // no empty rows after the last
-    out.box = {left, box.top + top, right, box.top + bottom + 1};
-    out.rows = std::move(rows);
-    out.alpha = std::move(alpha);
-    out.rows.shrink_to_fit();
-    out.alpha.shrink_to_fit();
-    return out;
+    return rows.take();
 }
 
 std::uint8_t Coverage::at(int x, int y) const
@@ -302,25 +398,34 @@ Coverage Rasterise(const Figure& figure)
                       std::max(bounds.bottom, p.y)};
     if (bounds.empty())
         return {};
-    Accumulator acc(bounds.aligned());
-    for (const Contour& c : contours)
-        for (std::size_t i = 0; i < c.size(); ++i)
-            acc.edge(c[i], c[(i + 1) % c.size()]);
-    return acc.coverage();
+    return Accumulator(bounds.aligned(), contours).coverage();
 }
 
 const Coverage& CoverageCache::of(const Figure& figure)
 {
+    for (auto& [recent, entry] : recent_)
+        if (entry && recent == figure) {
+            entry->lastUse = ++uses_;
+            return entry->coverage;
+        }
     auto found = entries_.find(figure);
     if (found == entries_.end()) {
         if (entries_.size() >= Capacity) {
             auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& x, const auto& y) {
                 return x.second.lastUse < y.second.lastUse;
             });
+            for (auto& r : recent_)
+                if (r.second == &oldest->second)
+                    r.second = nullptr;
             entries_.erase(oldest);
         }
         found = entries_.emplace(figure, Entry{Rasterise(figure), 0}).first;
     }
+    // In place of the one used longest ago.
+    auto slot = std::min_element(recent_.begin(), recent_.end(), [](const auto& x, const auto& y) {
+        return (x.second ? x.second->lastUse : 0) < (y.second ? y.second->lastUse : 0);
+    });
+    *slot = {figure, &found->second};
     found->second.lastUse = ++uses_;
     return found->second.coverage;
 }
@@ -339,29 +444,47 @@ inline Pixel mix(Pixel c, Pixel d, std::uint32_t a)
     return ag | rb;
 }
 
+// One row of the coverage blended between columns from and to.
+inline void blendRow(PixelView target, Point origin, const Coverage& coverage, Pixel solid, int y, int from, int to)
+{
+    const Coverage::Span& span = coverage.rows[std::size_t(y - coverage.box.top)];
+    from = std::max(from, span.left);
+    to = std::min(to, span.left + span.width);
+    const std::uint8_t* row = coverage.alpha.data() + span.at;
+    Pixel* line = target.row(y - origin.y);
+    for (int x = from; x < to; ++x) {
+        const std::uint32_t a = row[x - span.left];
+        Pixel& px = line[x - origin.x];
+        if (a == 255)
+            px = solid;
+        else if (a != 0)
+            px = mix(solid, px | 0xFF000000u, a);
+    }
+}
+
 } // namespace
 
 void Blend(PixelView target, Point origin, const Coverage& coverage, std::uint32_t colour, const Rect& clip)
 {
     const Rect area = coverage.box.intersected(clip).intersected(target.rect().translated(origin.x, origin.y));
+    const Pixel solid = Opaque(colour & 0xFFFFFFu);
+    for (int y = area.top; y < area.bottom; ++y)
+        blendRow(target, origin, coverage, solid, y, area.left, area.right);
+}
+
+void Blend(PixelView target, Point origin, const Coverage& coverage, std::uint32_t colour, const Region& clip,
+           const Rect& within)
+{
+    const Rect area = coverage.box.intersected(within).intersected(target.rect().translated(origin.x, origin.y));
     if (area.empty())
         return;
     const Pixel solid = Opaque(colour & 0xFFFFFFu);
-    for (int y = area.top; y < area.bottom; ++y) {
-        const Coverage::Span& span = coverage.rows[std::size_t(y - coverage.box.top)];
-        const int from = std::max(area.left, span.left);
-        const int to = std::min(area.right, span.left + span.width);
-        const std::uint8_t* row = coverage.alpha.data() + span.at;
-        Pixel* line = target.row(y - origin.y) - origin.x;
-        for (int x = from; x < to; ++x) {
-            const std::uint32_t a = row[x - span.left];
-            Pixel& px = line[x];
-            if (a == 255)
-                px = solid;
-            else if (a != 0)
-                px = mix(solid, px | 0xFF000000u, a);
-        }
-    }
+    clip.forEachBand(area.top, area.bottom, [&](int top, int bottom, const int* edges, std::size_t count) {
+        for (int y = std::max(top, area.top); y < std::min(bottom, area.bottom); ++y)
+            for (std::size_t i = 0; i < count; i += 2)
+                blendRow(target, origin, coverage, solid, y, std::max(edges[i], area.left),
+                         std::min(edges[i + 1], area.right));
+    });
 }
 
 } // namespace platform

@@ -9,10 +9,13 @@
 #pragma once
 
 #include "pixels.h"
+#include "region.h"
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -29,8 +32,11 @@ struct Coverage {
     std::vector<Span> rows;
     std::vector<std::uint8_t> alpha;
 
-    // One value per pixel of box, row by row.
-    static Coverage FromGrid(const Rect& box, std::vector<std::uint8_t> grid);
+    // One value per pixel of box, row by row; where the columns each row
+    // may hold other than nought are known (from the first to before the
+    // last, counted from box.left), only those are looked at.
+    static Coverage FromGrid(const Rect& box, std::vector<std::uint8_t> grid,
+                             const std::vector<std::pair<int, int>>* columns = nullptr);
     std::uint8_t at(int x, int y) const;   // 0 outside
 };
 
@@ -63,10 +69,17 @@ private:
     };
     std::map<Figure, Entry> entries_;
     std::uint64_t uses_ = 0;
+    // The figures asked for last, side by side: a tick asks for the same
+    // few again, and a look here reads less memory than one down the map.
+    static constexpr std::size_t Recent = 8;
+    std::array<std::pair<Figure, Entry*>, Recent> recent_{};
 };
 
 // Blends colour (0xRRGGBB) into opaque pixels by the coverage, inside clip;
 // the coverage's pixel (x, y) is the target's (x - origin.x, y - origin.y).
 void Blend(PixelView target, Point origin, const Coverage& coverage, std::uint32_t colour, const Rect& clip);
+// The same inside a region, and there only within the rectangle.
+void Blend(PixelView target, Point origin, const Coverage& coverage, std::uint32_t colour, const Region& clip,
+           const Rect& within);
 
 } // namespace platform

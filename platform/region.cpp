@@ -39,8 +39,10 @@ Rect RectF::aligned() const
 
 Region::Region(const Rect& r)
 {
-    if (!r.empty())
-        bands_.push_back({r.top, r.bottom, {r.left, r.right}});
+    if (!r.empty()) {
+        bands_.push_back({r.top, r.bottom, 0, 2});
+        edges_ = {r.left, r.right};
+    }
 }
 
 namespace {
@@ -56,17 +58,17 @@ bool apply(Region::Op op, bool a, bool b)
     return false;
 }
 
-// Spans of one row from the spans of two, by the operation.
-std::vector<int> combineSpans(const std::vector<int>& a, const std::vector<int>& b, Region::Op op)
+// Spans of one row from the spans of two, by the operation, into out.
+void combineSpans(const int* a, std::size_t na, const int* b, std::size_t nb, Region::Op op, std::vector<int>& out)
 {
-    std::vector<int> out;
+    out.clear();
     std::size_t i = 0, j = 0;
     bool inA = false, inB = false, in = false;
-    while (i < a.size() || j < b.size()) {
-        const int x = std::min(i < a.size() ? a[i] : INT32_MAX, j < b.size() ? b[j] : INT32_MAX);
-        while (i < a.size() && a[i] == x)
+    while (i < na || j < nb) {
+        const int x = std::min(i < na ? a[i] : INT32_MAX, j < nb ? b[j] : INT32_MAX);
+        while (i < na && a[i] == x)
             inA = !inA, ++i;
-        while (j < b.size() && b[j] == x)
+        while (j < nb && b[j] == x)
             inB = !inB, ++j;
         const bool now = apply(op, inA, inB);
         if (now != in) {
@@ -74,10 +76,36 @@ std::vector<int> combineSpans(const std::vector<int>& a, const std::vector<int>&
             in = now;
         }
     }
-    return out;
 }
 
 } // namespace
+
+void Region::appendBand(int top, int bottom, const int* edges, std::size_t count)
+{
+    if (count == 0 || top >= bottom)
+        return;
+    if (!bands_.empty()) {
+        Band& last = bands_.back();
+        if (last.bottom == top && last.count == count && std::equal(edges, edges + count, edges_.data() + last.first)) {
+            last.bottom = bottom;
+            return;
+        }
+    }
+    bands_.push_back({top, bottom, static_cast<std::uint32_t>(edges_.size()), static_cast<std::uint32_t>(count)});
+    for (std::size_t i = 0; i < count; ++i)
+        edges_.push_back(edges[i]);
+}
+
+void Region::addBelow(int top, int bottom, const int* edges, std::size_t count)
+{
+    if (bands_.empty() || bands_.back().bottom <= top) {
+        appendBand(top, bottom, edges, count);
+        return;
+    }
+    Region rows;
+    rows.appendBand(top, bottom, edges, count);
+    *this += rows;
+}
 
 Region Region::combined(const Region& a, const Region& b, Op op)
 {
@@ -90,31 +118,37 @@ Region Region::combined(const Region& a, const Region& b, Op op)
 
 Region Region::combinedSweep(const Region& a, const Region& b, Op op)
 {
-    std::vector<int> ys;
-    for (const Region* r : {&a, &b})
-        for (const Band& band : r->bands_)
-            ys.push_back(band.top), ys.push_back(band.bottom);
-    std::sort(ys.begin(), ys.end());
-    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-
-    static const std::vector<int> none;
-    auto spansAt = [](const std::vector<Band>& bands, std::size_t& k, int y) -> const std::vector<int>& {
-        while (k < bands.size() && bands[k].bottom <= y)
-            ++k;
-        return k < bands.size() && bands[k].top <= y ? bands[k].edges : none;
-    };
+    // Down both regions' bands at once: from each row where a band of
+    // either starts or ends to the next, the spans of both make one band.
     Region out;
-    std::size_t ka = 0, kb = 0;
-    for (std::size_t n = 0; n + 1 < ys.size(); ++n) {
-        const int top = ys[n], bottom = ys[n + 1];
-        std::vector<int> edges = combineSpans(spansAt(a.bands_, ka, top), spansAt(b.bands_, kb, top), op);
-        if (edges.empty())
-            continue;
-        // A band that goes on from the one above with the same spans is the same band.
-        if (!out.bands_.empty() && out.bands_.back().bottom == top && out.bands_.back().edges == edges)
-            out.bands_.back().bottom = bottom;
-        else
-            out.bands_.push_back({top, bottom, std::move(edges)});
+    out.bands_.reserve(a.bands_.size() + b.bands_.size());
+    out.edges_.reserve(a.edges_.size() + b.edges_.size());
+    std::vector<int> edges;
+    std::size_t ia = 0, ib = 0;
+    const std::size_t na = a.bands_.size(), nb = b.bands_.size();
+    int y = std::min(na ? a.bands_[0].top : INT32_MAX, nb ? b.bands_[0].top : INT32_MAX);
+    while (ia < na || ib < nb) {
+        const Band* ba = ia < na ? &a.bands_[ia] : nullptr;
+        const Band* bb = ib < nb ? &b.bands_[ib] : nullptr;
+        const bool inA = ba && ba->top <= y, inB = bb && bb->top <= y;
+        int next = INT32_MAX;
+        if (ba)
+            next = std::min(next, inA ? ba->bottom : ba->top);
+        if (bb)
+            next = std::min(next, inB ? bb->bottom : bb->top);
+        if (inA || inB) {
+            combineSpans(inA ? a.edges_.data() + ba->first : nullptr, inA ? ba->count : 0,
+                         inB ? b.edges_.data() + bb->first : nullptr, inB ? bb->count : 0, op, edges);
+            out.appendBand(y, next, edges.data(), edges.size());
+        }
+        y = next;
+        if (ba && ba->bottom <= y)
+            ++ia;
+        if (bb && bb->bottom <= y)
+            ++ib;
+        // Nothing more can come of the rest.
+        if ((op == Op::And && (ia == na || ib == nb)) || (op == Op::Diff && ia == na))
+            break;
     }
     return out;
 }
@@ -126,27 +160,34 @@ Region& Region::operator+=(const Region& r)
     if (bands_.empty())
         return *this = r;
     // A region wholly below, as an outline is built row by row, only adds
-    // its bands.
-    if (bands_.back().bottom <= r.bands_.front().top) {
-        for (const Band& band : r.bands_) {
-            if (bands_.back().bottom == band.top && bands_.back().edges == band.edges)
-                bands_.back().bottom = band.bottom;
-            else
-                bands_.push_back(band);
-        }
-        return *this;
+    // its bands; one that reaches up into the last few bands is combined
+    // with those alone.
+    std::size_t keep = bands_.size();
+    while (keep > 0 && bands_[keep - 1].bottom > r.bands_.front().top)
+        --keep;
+    Region tail;
+    if (keep < bands_.size()) {
+        const std::uint32_t from = bands_[keep].first;
+        tail.bands_.assign(bands_.begin() + static_cast<std::ptrdiff_t>(keep), bands_.end());
+        for (Band& band : tail.bands_)
+            band.first -= from;
+        tail.edges_.assign(edges_.begin() + from, edges_.end());
+        edges_.resize(from);
+        bands_.resize(keep);
     }
-    return *this = combinedSweep(*this, r, Op::Or);
+    const Region& below = tail.empty() ? r : (tail = combinedSweep(tail, r, Op::Or));
+    for (const Band& band : below.bands_)
+        appendBand(band.top, band.bottom, below.edges_.data() + band.first, band.count);
+    return *this;
 }
 
 Region Region::translated(int dx, int dy) const
 {
     Region out = *this;
-    for (Band& band : out.bands_) {
+    for (Band& band : out.bands_)
         band.top += dy, band.bottom += dy;
-        for (int& x : band.edges)
-            x += dx;
-    }
+    for (int& x : out.edges_)
+        x += dx;
     return out;
 }
 
@@ -155,8 +196,27 @@ Region Region::scaledOut(double k) const
     if (k == 1.0)
         return *this;
     Region out;
-    for (const Rect& r : rects())
-        out += RectF{r.left * k, r.top * k, r.right * k, r.bottom * k}.aligned();
+    out.reserve(bands_.size(), edges_.size());
+    std::vector<int> edges;
+    for (const Band& band : bands_) {
+        // Widened edges may meet: the spans that do become one.
+        edges.clear();
+        for (std::uint32_t i = band.first; i < band.first + band.count; i += 2) {
+            const Rect r = RectF{edges_[i] * k, band.top * k, edges_[i + 1] * k, band.bottom * k}.aligned();
+            if (!edges.empty() && r.left <= edges.back())
+                edges.back() = std::max(edges.back(), r.right);
+            else
+                edges.push_back(r.left), edges.push_back(r.right);
+        }
+        const Rect rows = RectF{0, band.top * k, 1, band.bottom * k}.aligned();
+        if (!out.bands_.empty() && out.bands_.back().bottom > rows.top) {
+            Region scaled;
+            scaled.appendBand(rows.top, rows.bottom, edges.data(), edges.size());
+            out += scaled;
+        } else {
+            out.appendBand(rows.top, rows.bottom, edges.data(), edges.size());
+        }
+    }
     return out;
 }
 
@@ -164,16 +224,12 @@ bool Region::intersects(const Rect& r) const
 {
     if (r.empty())
         return false;
-    for (const Band& band : bands_) {
-        if (band.bottom <= r.top)
-            continue;
-        if (band.top >= r.bottom)
-            break;
-        for (std::size_t i = 0; i + 1 < band.edges.size(); i += 2)
-            if (band.edges[i] < r.right && band.edges[i + 1] > r.left)
-                return true;
-    }
-    return false;
+    bool found = false;
+    forEachBand(r.top, r.bottom, [&](int, int, const int* edges, std::size_t count) {
+        for (std::size_t i = 0; i + 1 < count && !found; i += 2)
+            found = edges[i] < r.right && edges[i + 1] > r.left;
+    });
+    return found;
 }
 
 bool Region::contains(int x, int y) const
@@ -185,27 +241,20 @@ Rect Region::bounds() const
 {
     if (bands_.empty())
         return {};
-    Rect out{bands_.front().edges.front(), bands_.front().top, bands_.front().edges.back(), bands_.back().bottom};
+    Rect out{edges_[bands_.front().first], bands_.front().top, edges_[bands_.front().first + bands_.front().count - 1],
+             bands_.back().bottom};
     for (const Band& band : bands_)
-        out.left = std::min(out.left, band.edges.front()), out.right = std::max(out.right, band.edges.back());
+        out.left = std::min(out.left, edges_[band.first]),
+        out.right = std::max(out.right, edges_[band.first + band.count - 1]);
     return out;
 }
 
 std::vector<Rect> Region::rects() const
 {
     std::vector<Rect> out;
-    for (const Band& band : bands_)
-        for (std::size_t i = 0; i + 1 < band.edges.size(); i += 2)
-            out.push_back({band.edges[i], band.top, band.edges[i + 1], band.bottom});
+    out.reserve(rectCount());
+    forEachRect([&out](const Rect& r) { out.push_back(r); });
     return out;
-}
-
-std::size_t Region::rectCount() const
-{
-    std::size_t n = 0;
-    for (const Band& band : bands_)
-        n += band.edges.size() / 2;
-    return n;
 }
 
 } // namespace platform

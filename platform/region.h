@@ -3,6 +3,7 @@
 // bottom, so two regions that cover the same pixels are equal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -64,19 +65,58 @@ public:
     Rect bounds() const;
     // The region as rectangles, band by band, left to right.
     std::vector<Rect> rects() const;
-    std::size_t rectCount() const;
+    std::size_t rectCount() const { return edges_.size() / 2; }
+
+    // The same rectangles, one call each, with nothing made on the way.
+    template <typename F>
+    void forEachRect(F&& f) const
+    {
+        for (const Band& band : bands_)
+            for (std::uint32_t i = band.first; i < band.first + band.count; i += 2)
+                f(Rect{edges_[i], band.top, edges_[i + 1], band.bottom});
+    }
+    // The bands that reach into the rows from top to bottom, one call each:
+    // f(bandTop, bandBottom, edges, count), the edges left, right, left, ...
+    template <typename F>
+    void forEachBand(int top, int bottom, F&& f) const
+    {
+        for (const Band& band : bands_) {
+            if (band.bottom <= top)
+                continue;
+            if (band.top >= bottom)
+                break;
+            f(band.top, band.bottom, edges_.data() + band.first, band.count);
+        }
+    }
+
+    // Rows from top to bottom with the spans given (left, right, left, ...,
+    // in order) added to the region, the way to build one row by row: at
+    // once where they lie below all it holds.
+    void addBelow(int top, int bottom, const int* edges, std::size_t count);
+    // Room for as many bands and edges, made at once.
+    void reserve(std::size_t bands, std::size_t edges)
+    {
+        bands_.reserve(bands);
+        edges_.reserve(edges);
+    }
 
     bool operator==(const Region&) const = default;
 
 private:
     static Region combinedSweep(const Region& a, const Region& b, Op op);
+    // A band below the last, or the last one made taller where it goes on
+    // from it with the same spans.
+    void appendBand(int top, int bottom, const int* edges, std::size_t count);
 
+    // Bands of rows, each with the same spans across; their edges lie in
+    // edges_, band after band.
     struct Band {
         int top, bottom;
-        std::vector<int> edges;   // left, right, left, right, ...
+        std::uint32_t first, count;
         bool operator==(const Band&) const = default;
     };
     std::vector<Band> bands_;
+    std::vector<int> edges_;
 };
 
 } // namespace platform

@@ -16,6 +16,28 @@ Rect deviceRect(const RectF& pixels, double scale)
     return pixels.scaled(scale).aligned();
 }
 
+// What a line may ink in the rows from top to bottom, as the columns from
+// left to right: whatever its pen and ends, no pixel further from its
+// course than half its pen and two pixels more. Empty where it inks none.
+std::pair<int, int> reachOf(const Figure& line, int top, int bottom)
+{
+    const double reach = line.penWidth / 2 + 2;
+    const double high = std::min(line.b, line.d), low = std::max(line.b, line.d);
+    if (bottom <= high - reach || top >= low + reach)
+        return {0, 0};
+    // Where the course runs at a height, kept to its ends.
+    const auto at = [&](double y) {
+        if (line.d == line.b)
+            return std::pair{std::min(line.a, line.c), std::max(line.a, line.c)};
+        y = std::clamp(y, high, low);
+        const double x = line.a + (line.c - line.a) * (y - line.b) / (line.d - line.b);
+        return std::pair{x, x};
+    };
+    const auto [l0, r0] = at(top - reach);
+    const auto [l1, r1] = at(bottom + reach);
+    return {static_cast<int>(std::floor(std::min(l0, l1) - reach)), static_cast<int>(std::ceil(std::max(r0, r1) + reach))};
+}
+
 // Edges on the nearest whole device pixels, for what is filled without a blend.
 Rect rounded(const RectF& r)
 {
@@ -28,8 +50,9 @@ Rect rounded(const RectF& r)
 // Draws controls onto one surface, inside one clip (device pixels).
 class Scene::Painter : public ControlVisitor {
 public:
-    Painter(Scene& scene, const Surface& surface, Region clip, bool tick)
-        : scene_(scene), form_(scene.form_), surface_(surface), clip_(std::move(clip)), tick_(tick),
+    // The clip must outlive the painter.
+    Painter(Scene& scene, const Surface& surface, const Region& clip, bool tick)
+        : scene_(scene), form_(scene.form_), surface_(surface), clip_(clip), tick_(tick),
           k_(form_.pixelsPerUnit()), s_(surface.scale)
     {
     }
@@ -64,23 +87,7 @@ public:
     {
         if (l.Visible == False)
             return;
-        // Coordinates name pixels; a pixel's centre is half a unit in. Inside
-        // solid (6) draws a line just as solid does.
-        double x1 = l.X1 * k_ + 0.5, y1 = l.Y1 * k_ + 0.5, x2 = l.X2 * k_ + 0.5, y2 = l.Y2 * k_ + 0.5;
-        // A line a device pixel wide ends square, as such a line does; a
-        // wider one ends round.
-        Figure::Cap cap = l.BorderWidth * s_ <= 1 ? Figure::Square : Figure::Round;
-        if (l.BorderWidth % 2 == 0 && (y1 == y2 || x1 == x2)) {
-            // An even width has no middle pixel: a level line covers its own
-            // row and the rows under it, an upright one its column and those
-            // to its right, and it ends square, so it lies on whole pixels.
-            if (y1 == y2)
-                y1 += 0.5, y2 += 0.5;
-            else
-                x1 += 0.5, x2 += 0.5;
-            cap = Figure::Square;
-        }
-        blend({Figure::Line, x1 * s_, y1 * s_, x2 * s_, y2 * s_, l.BorderWidth * s_, cap}, l.BorderColor);
+        blend(figureOf(placeOf(l), k_, s_), l.BorderColor);
     }
 
     void visit(const Shape& shape) override
@@ -136,8 +143,7 @@ private:
     void blend(const Figure& figure, OLE_COLOR colour)
     {
         const Coverage& coverage = scene_.coverage_.of(figure);
-        for (const Rect& r : clip_.rects())
-            Blend(surface_.pixels, surface_.origin, coverage, rgb(colour), r);
+        Blend(surface_.pixels, surface_.origin, coverage, rgb(colour), clip_, coverage.box);
     }
 
     void drawPicture(const Picture& picture, double left, double top)
@@ -160,9 +166,7 @@ private:
         if (l.Caption.get().empty())
             return;
         const Coverage& coverage = textOf(l, r);
-        const Rect within = r.aligned();
-        for (const Rect& part : clip.rects())
-            Blend(surface_.pixels, surface_.origin, coverage, rgb(l.ForeColor), part.intersected(within));
+        Blend(surface_.pixels, surface_.origin, coverage, rgb(l.ForeColor), clip, r.aligned());
     }
 
     const Coverage& textOf(const Label& l, const RectF& r)
@@ -180,7 +184,7 @@ private:
     Scene& scene_;
     Form& form_;
     const Surface& surface_;
-    Region clip_;
+    const Region& clip_;
     bool tick_;
     double k_, s_;
 };
@@ -188,43 +192,162 @@ private:
 Scene::Scene(Form& form) : form_(form)
 {
     const double k = form.pixelsPerUnit();
-    for (const Control* c : form.controls())
+    for (const Control* c : form.controls()) {
         painted_[c] = c->bounds(k);
+        if (c->kind() == Control::Kind::Line)
+            lines_[static_cast<const Line*>(c)] = placeOf(static_cast<const Line&>(*c));
+    }
 }
 
 Scene::~Scene() = default;
 
-void Scene::paint(const Surface& surface, const Region& area, bool tick)
+Scene::LinePlace Scene::placeOf(const Line& line)
+{
+    return {line.X1, line.Y1, line.X2, line.Y2, line.BorderWidth, line.Visible != False};
+}
+
+Figure Scene::figureOf(const LinePlace& l, double k, double s)
+{
+    // Coordinates name pixels; a pixel's centre is half a unit in. Inside
+    // solid (6) draws a line just as solid does.
+    double x1 = l.x1 * k + 0.5, y1 = l.y1 * k + 0.5, x2 = l.x2 * k + 0.5, y2 = l.y2 * k + 0.5;
+    // A line a device pixel wide ends square, as such a line does; a
+    // wider one ends round.
+    Figure::Cap cap = l.width * s <= 1 ? Figure::Square : Figure::Round;
+    if (l.width % 2 == 0 && (y1 == y2 || x1 == x2)) {
+        // An even width has no middle pixel: a level line covers its own
+        // row and the rows under it, an upright one its column and those
+        // to its right, and it ends square, so it lies on whole pixels.
+        if (y1 == y2)
+            y1 += 0.5, y2 += 0.5;
+        else
+            x1 += 0.5, x2 += 0.5;
+        cap = Figure::Square;
+    }
+    return {Figure::Line, x1 * s, y1 * s, x2 * s, y2 * s, l.width * s, cap};
+}
+
+Region Scene::paint(const Surface& surface, const Region& area, bool tick)
 {
     const std::size_t count = form_.controls().size();
-    const std::size_t split = std::min(rearmostChanged_.value_or(behind_), count);
-    rearmostChanged_.reset();
+    const std::optional<std::size_t> rearmost = std::exchange(rearmostChanged_, std::nullopt);
+    std::size_t split = std::min(rearmost.value_or(behind_), count);
+    // A control behind the kept image that changes once, as the minute hand
+    // does, is painted again into it where it was and is; the image is made
+    // anew, without it, only when such a control changes at paints running.
+    if (split < behind_ && rearmost && !(lastRearmost_ && *lastRearmost_ < behind_))
+        split = behind_;
+    lastRearmost_ = rearmost;
+    // Where the tick moved lines, only the pixels they covered and cover
+    // change: at more than a device pixel a pixel, where a hand's box is
+    // mostly face that did not change, only those are painted; at one, the
+    // box is cheaper to paint than they are to work out. At another density
+    // than the last paint, all of the area changes.
+    const double s = surface.scale;
+    const Region clip = tick && s > 1 && !moves_.empty() && s == paintedScale_ ? movedPixels(s, area) : area;
+    paintedScale_ = s;
     if (split == 0) {
         behind_ = 0;
         behindImage_ = Pixmap();
-        Painter p(*this, surface, area, tick);
+        Painter p(*this, surface, clip, tick);
         p.background();
         p.controls(0, count);
-        return;
+        return clip;
     }
-    const double s = surface.scale;
     const int width = static_cast<int>(std::ceil(form_.clientWidth() * s));
     const int height = static_cast<int>(std::ceil(form_.clientHeight() * s));
-    if (split != behind_ || behindScale_ != s || behindImage_.width() != width || behindImage_.height() != height) {
-        behind_ = split;
-        behindScale_ = s;
+    if (behindScale_ != s || behindImage_.width() != width || behindImage_.height() != height) {
         behindImage_ = Pixmap();   // gone before the new one is made, which can take its place
         behindImage_ = Pixmap(width, height);
         behindStale_ = Rect{0, 0, form_.clientWidth(), form_.clientHeight()};
+    } else if (split != behind_) {
+        behindStale_ = Rect{0, 0, form_.clientWidth(), form_.clientHeight()};
     }
+    behind_ = split;
+    behindScale_ = s;
     if (!behindStale_.empty()) {
         const Surface behind{behindImage_.view(), {0, 0}, s};
-        Painter p(*this, behind, std::exchange(behindStale_, Region()).scaledOut(s), tick);
+        const Region stale = std::exchange(behindStale_, Region()).scaledOut(s);
+        Painter p(*this, behind, stale, tick);
         p.background();
         p.controls(0, behind_);
     }
-    CopyPixels(behindImage_.view(), {0, 0}, surface.pixels, surface.origin, area);
-    Painter(*this, surface, area, tick).controls(behind_, count);
+    CopyPixels(behindImage_.view(), {0, 0}, surface.pixels, surface.origin, clip);
+    Painter(*this, surface, clip, tick).controls(behind_, count);
+    return clip;
+}
+
+Region Scene::movedPixels(double s, const Region& area)
+{
+    // Lines that moved repaint only where they were and are, in bands of a
+    // few rows, each as wide as the lines' courses in it; anything else
+    // that moved has all of the area repainted.
+    const double k = form_.pixelsPerUnit();
+    std::vector<Figure>& lines = scratch_.lines;
+    lines.clear();
+    for (const Move& m : moves_) {
+        if (!m.line)
+            return area;
+        for (const LinePlace* place : {&m.was, &m.now})
+            if (place->visible)
+                lines.push_back(figureOf(*place, k, s));
+    }
+    constexpr int BandRows = 8;
+    const Rect bounds = area.bounds();
+    const bool oneRect = area.rectCount() == 1;
+    Region pixels;
+    const std::size_t bands = std::size_t(bounds.height()) / BandRows + 1;
+    pixels.reserve(bands, 4 * bands);
+    std::vector<std::pair<int, int>>& spans = scratch_.spans;
+    std::vector<int>& edges = scratch_.edges;
+    // A band of one span joins the one above while the rectangle round
+    // both wastes little: fewer, larger pieces are cheaper to paint and to
+    // send than the pixels they take in besides.
+    Rect joined;
+    long covered = 0;
+    const auto areaOf = [](const Rect& r) { return long(r.width()) * r.height(); };
+    const auto addJoined = [&] {
+        const int e[2] = {joined.left, joined.right};
+        pixels.addBelow(joined.top, joined.bottom, e, joined.empty() ? 0 : 2);
+        joined = {};
+        covered = 0;
+    };
+    for (int top = bounds.top; top < bounds.bottom; top += BandRows) {
+        const int bottom = std::min(top + BandRows, bounds.bottom);
+        spans.clear();
+        for (const Figure& line : lines)
+            if (const auto span = reachOf(line, top, bottom); span.first < span.second)
+                spans.push_back(span);
+        std::sort(spans.begin(), spans.end());
+        edges.clear();
+        for (auto [left, right] : spans) {
+            if (oneRect)
+                left = std::max(left, bounds.left), right = std::min(right, bounds.right);
+            if (left >= right)
+                continue;
+            if (!edges.empty() && left <= edges.back())
+                edges.back() = std::max(edges.back(), right);
+            else
+                edges.push_back(left), edges.push_back(right);
+        }
+        if (edges.size() == 2) {
+            const Rect band{edges[0], top, edges[1], bottom};
+            if (joined.empty() || (joined.bottom == top && 2 * areaOf(joined.united(band)) <= 3 * (covered + areaOf(band)))) {
+                joined = joined.united(band);
+                covered += areaOf(band);
+                continue;
+            }
+        }
+        addJoined();
+        if (edges.size() == 2) {
+            joined = {edges[0], top, edges[1], bottom};
+            covered = areaOf(joined);
+        } else {
+            pixels.addBelow(top, bottom, edges.data(), edges.size());
+        }
+    }
+    addJoined();
+    return oneRect ? pixels : pixels.intersected(area);
 }
 
 void Scene::changed(const Control& control)
@@ -254,9 +377,10 @@ void Scene::endTick()
 {
     if (--ticking_ > 0 || changed_.empty())
         return;
-    const Region area = takeChanged();
+    const Region area = takeChanged(&moves_);
     if (backend::Window* w = form_.window())
         w->paintNow(area);
+    moves_.clear();
 }
 
 void Scene::flush()
@@ -268,20 +392,29 @@ void Scene::flush()
         w->invalidate(area);
 }
 
-Region Scene::takeChanged()
+Region Scene::takeChanged(std::vector<Move>* moves)
 {
     Region area;
-    for (const Control* c : std::exchange(changed_, {}))
-        area += dirtied(*c);
+    for (const Control* c : changed_)
+        area += dirtied(*c, moves);
+    changed_.clear();   // its room kept for the next tick
     return area;
 }
 
-Rect Scene::dirtied(const Control& c)
+Rect Scene::dirtied(const Control& c, std::vector<Move>* moves)
 {
     // Repaint where the control was and where it is now, nothing more.
     RectF& was = painted_[&c];
     const RectF now = c.bounds(form_.pixelsPerUnit());
     const Rect dirty = was.united(now).aligned();
+    Move move;
+    if (c.kind() == Control::Kind::Line) {
+        LinePlace& place = lines_[static_cast<const Line*>(&c)];
+        move = {true, place, placeOf(static_cast<const Line&>(c))};
+        place = move.now;
+    }
+    if (moves)
+        moves->push_back(move);
     was = now;
     const std::size_t index = indexFromBack(c);
     if (index < behind_)

@@ -7,11 +7,15 @@
 #include "../events.h"
 #include "../shell.h"
 #include "../faces.h"
+#include "../form.h"
 #include "../menus.h"
+#include "../pixels.h"
+#include "../scene.h"
 #include "../testing.h"
 #include "testing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -88,8 +92,25 @@ public:
         return nullptr;
     }
     void accessibleValueChanged() override { ++valueChanges_; }
-    void invalidate(const Region& area) override { invalidated_ += area; }
-    void paintNow(const Region& area) override { paintedNow_ += area; }
+    void invalidate(const Region& area) override
+    {
+        invalidated_ += area;
+        if (screen_.empty())
+            return;
+        // Painted at the next round of events, as a window system does.
+        if (toPaint_.empty())
+            post([this] {
+                if (std::find(windows().begin(), windows().end(), this) != windows().end())
+                    paintScreen(std::exchange(toPaint_, {}), false);
+            });
+        toPaint_ += area;
+    }
+    void paintNow(const Region& area) override
+    {
+        paintedNow_ += area;
+        if (!screen_.empty())
+            paintScreen(area, true);
+    }
     void addButton(CommandButton& button, const Rect&, const Font&) override { buttons_.push_back(&button); }
     void focusButton(CommandButton& button) override { focused_ = &button; }
     void hide() { visible_ = false; }
@@ -112,6 +133,16 @@ public:
     const std::vector<std::optional<Point>>& menuPlaces() const { return menuPlaces_; }
     int valueChanges() const { return valueChanges_; }
 
+    // A screen that shows the window at a density, painted whole at first.
+    void showOnScreen(double scale)
+    {
+        scale_ = scale;
+        screen_ = Pixmap(static_cast<int>(std::ceil(form_.clientWidth() * scale)),
+                         static_cast<int>(std::ceil(form_.clientHeight() * scale)), 0xFF000000u);
+        paintScreen(Rect{0, 0, form_.clientWidth(), form_.clientHeight()}, false);
+    }
+    PixelView screen() { return screen_.view(); }
+
 private:
     Form& form_;
     WindowStyle style_;
@@ -122,6 +153,25 @@ private:
     Region invalidated_, paintedNow_;
     std::vector<std::optional<Point>> menuPlaces_;
     int valueChanges_ = 0;
+    Pixmap screen_;
+    double scale_ = 1;
+    Region toPaint_;
+
+    void paintScreen(const Region& area, bool tick)
+    {
+        const Region pixels = area.scaledOut(scale_);
+        if (!tick) {
+            form_.scene().paint({screen_.view(), {0, 0}, scale_}, pixels, false);
+            return;
+        }
+        // A tick is painted apart, into pixels of its own as a backend may
+        // keep them, and only what the scene says it painted reaches the
+        // screen: anything it did not paint there shows as magenta.
+        const Rect box = pixels.bounds();
+        Pixmap apart(box.width(), box.height(), 0xFFFF00FFu);
+        const Region painted = form_.scene().paint({apart.view(), box.topLeft(), scale_}, pixels, true);
+        CopyPixels(apart.view(), box.topLeft(), screen_.view(), {0, 0}, painted);
+    }
 };
 
 struct Armed {
@@ -366,6 +416,18 @@ Region TakePaintedNow(Form& form)
 {
     NullWindow* w = windowOf(form);
     return w ? w->takePaintedNow() : Region();
+}
+
+void ShowOnScreen(Form& form, double scale)
+{
+    if (NullWindow* w = windowOf(form))
+        w->showOnScreen(scale);
+}
+
+PixelView Screen(Form& form)
+{
+    NullWindow* w = windowOf(form);
+    return w ? w->screen() : PixelView{};
 }
 
 void ListenAsAssistiveTechnology(bool listen)

@@ -1,7 +1,8 @@
 // Seams for tests on the null backend: what the run time asked its windows
-// to paint again, and a start that fails.
+// to paint again, a screen that shows it, and a start that fails.
 #pragma once
 
+#include "../pixels.h"
 #include "../testing.h"
 
 #include <optional>
@@ -14,6 +15,13 @@ namespace platform::testing {
 // returned, since the last time they were taken.
 Region TakeInvalidated(Form& form);
 Region TakePaintedNow(Form& form);
+
+// Gives the form's window a screen of its own at a density, painted as a
+// window system paints: whole at first, what is asked to be painted again
+// at the next round of events, what a tick paints before it returns. Its
+// pixels, which a test may also write.
+void ShowOnScreen(Form& form, double scale);
+PixelView Screen(Form& form);
 
 // Whether the backend says an assistive technology listens, and how many
 // times a form's window was asked to tell it that its value changed.

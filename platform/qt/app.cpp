@@ -7,6 +7,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -135,6 +136,11 @@ QApplication* application = nullptr;
 void startApplication(int& argc, char** argv)
 {
     application = new QApplication(argc, argv);
+    // Qt keeps the pictures it makes for icons and for the style's buttons
+    // in a cache it looks at again 30 s after something goes in, a wake-up
+    // of its own in a program that otherwise wakes only to tick. The clock
+    // draws those few small pictures seldom enough to make them afresh.
+    QPixmapCache::setCacheLimit(0);
     useApplicationStyle();
     describeWindowsToAccessibility();
     QApplication::setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program

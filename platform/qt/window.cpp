@@ -24,6 +24,8 @@ namespace platform::qt {
 
 namespace {
 
+constexpr std::size_t KeptTickBytes = 64 * 1024;
+
 Qt::WindowFlags flagsFor(const backend::WindowStyle& style)
 {
     using Border = backend::WindowStyle::Border;
@@ -135,6 +137,7 @@ FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& styl
 
 FormWindow::~FormWindow()
 {
+    releaseDirectSend();
     // The style keeps what it drew for a window's buttons in Qt's pixmap
     // cache, under the window's palette, and every window has a palette
     // of its own, never seen again once it is gone: without this, each
@@ -245,9 +248,16 @@ void FormWindow::setTopMost(bool on)
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed() &&
-        windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint) != topMost_)
-        setTopMost(topMost_);
+    if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        if (windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint) != topMost_)
+            setTopMost(topMost_);
+        // What Qt keeps on the server to show again lacks what ticks sent
+        // past it: the whole window is painted afresh as it is exposed.
+        if (sentPastQt_) {
+            sentPastQt_ = false;
+            update();
+        }
+    }
     return QWidget::eventFilter(watched, e);
 }
 
@@ -353,19 +363,44 @@ void FormWindow::paintNow(const Region& area)
 {
     if (closed_)
         return;
-    if (!paintIntoBackingStore(area))
+    if (!paintTick(area))
         repaint(toQRegion(area));
 }
 
-// A tick paints into the window's backing store and flushes that part
-// itself: the way a widget repaints at once (the repaint manager, a paint
-// event, a painter made ready for the widget) costs more than what a tick
-// draws. Anything unusual goes that way still.
-bool FormWindow::paintIntoBackingStore(const Region& area)
+// On X11 a tick is painted into pixels of the window's own, just those it
+// changed, and sent to the X server from there in one write: the backing
+// store's paint (at any scale but 1, Qt makes a new image for it and works
+// out the screen's density at every paint) and its flush (regions, a pixmap
+// on the server and a copy from it, clips set and reset) cost more than
+// what a tick draws. Elsewhere it paints into the backing store and
+// flushes that part itself, which costs less than the way a widget repaints
+// at once (the repaint manager, a paint event, a painter made ready for the
+// widget). Anything unusual goes that way still.
+bool FormWindow::paintTick(const Region& area)
 {
+    if (!QWidget::isVisible() || !windowHandle() || !windowHandle()->isExposed() || !updatesEnabled())
+        return false;
+    if (deviceScale_ > 0 && canSendPixels()) {
+        const Region pixels = area.scaledOut(deviceScale_);
+        const Rect box = pixels.bounds().intersected(
+            RectF{0, 0, double(width()), double(height())}.scaled(deviceScale_).aligned());
+        if (box.empty())
+            return true;
+        tickPixels_.resize(std::size_t(box.width()) * box.height());
+        const PixelView view{tickPixels_.data(), box.width(), box.height(), box.width()};
+        const Region painted = form_.scene().paint({view, box.topLeft(), deviceScale_}, pixels, true);
+        if (direct_.depth == 32)
+            clearCutAway(view, box.topLeft(), painted, deviceScale_);
+        sendPixels(view, box.topLeft(), painted);
+        sentPastQt_ = true;
+        // Room for a second hand's box is kept; the larger one of a minute
+        // turning, all three hands', goes back.
+        if (tickPixels_.capacity() * sizeof(Pixel) > KeptTickBytes)
+            std::vector<Pixel>().swap(tickPixels_);
+        return true;
+    }
     QBackingStore* store = backingStore();
-    if (!store || !QWidget::isVisible() || !windowHandle() || !windowHandle()->isExposed() || !updatesEnabled() ||
-        store->size() != size())
+    if (!store || store->size() != size())
         return false;
     const QRegion region = toQRegion(area);
     store->beginPaint(region);
@@ -375,11 +410,11 @@ bool FormWindow::paintIntoBackingStore(const Region& area)
         store->endPaint();
         return false;
     }
-    const double scale = devicePixelRatioF();
+    const double scale = image->devicePixelRatio();
     const Region painted = area.scaledOut(scale);
     form_.scene().paint({viewOf(*image), {0, 0}, scale}, painted, true);
     if (image->hasAlphaChannel())
-        clearCutAway(viewOf(*image), {0, 0}, painted);
+        clearCutAway(viewOf(*image), {0, 0}, painted, scale);
     store->endPaint();
     store->flush(region, windowHandle());
     return true;
@@ -389,13 +424,18 @@ void FormWindow::paintEvent(QPaintEvent* event)
 {
     if (closed_)
         return;
+    // The density ticks paint at: a change of it repaints the window.
+    deviceScale_ = devicePixelRatioF();
+    // What the ticks send their pixels with is made with the first paint, so
+    // that the clock holds from then on all it will hold of the X server.
+    canSendPixels();
     QPainter p(this);
     const Region area = fromQRegion(event->region());
     if (const std::optional<Surface> surface = surfaceOf(p)) {
         const Region device = area.scaledOut(surface->scale);
         form_.scene().paint(*surface, device);
         if (static_cast<QImage*>(p.paintEngine()->paintDevice())->hasAlphaChannel())
-            clearCutAway(surface->pixels, surface->origin, device);
+            clearCutAway(surface->pixels, surface->origin, device, surface->scale);
         return;
     }
     // Elsewhere (a picture of the widget, say) it is drawn into an image
@@ -405,7 +445,7 @@ void FormWindow::paintEvent(QPaintEvent* event)
                  QImage::Format_ARGB32_Premultiplied);
     const Region device = area.scaledOut(scale);
     form_.scene().paint({viewOf(image), {0, 0}, scale}, device);
-    clearCutAway(viewOf(image), {0, 0}, device);
+    clearCutAway(viewOf(image), {0, 0}, device, scale);
     image.setDevicePixelRatio(scale);
     p.drawImage(0, 0, image);
 }
@@ -413,11 +453,10 @@ void FormWindow::paintEvent(QPaintEvent* event)
 // The pixels the shape cuts away, of those just painted, made fully
 // transparent. The shape in device pixels is the one Qt gives the window
 // system: scaled as a transform scales a region, each edge rounded.
-void FormWindow::clearCutAway(const PixelView& pixels, Point origin, const Region& area)
+void FormWindow::clearCutAway(const PixelView& pixels, Point origin, const Region& area, double scale)
 {
     if (!shape_)
         return;
-    const qreal scale = devicePixelRatioF();
     if (cutAwayScale_ != scale) {
         const Rect whole{0, 0, int(std::ceil(width() * scale)), int(std::ceil(height() * scale))};
         cutAway_ = Region(whole).subtracted(fromQRegion(QTransform::fromScale(scale, scale).map(*shape_)));

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "../backend.h"
+#include "../pixels.h"
 
 #include <QPointer>
 #include <QPushButton>
 #include <QRegion>
 #include <QWidget>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -57,8 +60,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool paintIntoBackingStore(const Region& area);
-    void clearCutAway(const PixelView& pixels, Point origin, const Region& area);
+    bool paintTick(const Region& area);
+    // A tick's pixels, sent to the X window itself (x11.cpp): whether that
+    // can be done for this window, and the device pixels given, from pixels
+    // that hold the window's device pixel p at p - origin.
+    bool canSendPixels();
+    void sendPixels(PixelView pixels, Point origin, const Region& device);
+    void releaseDirectSend();
+    void clearCutAway(const PixelView& pixels, Point origin, const Region& area, double scale);
     void markSkipTaskbar();   // x11.cpp
     void markDialogFunctions(bool minButton, bool maxButton);   // x11.cpp
     void markEveryWorkspace();   // x11.cpp
@@ -85,6 +94,19 @@ private:
     qreal cutAwayScale_ = 0;
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
     QPoint pressOffset_;              // where in the window the last press was
+    struct DirectSend {
+        void* connection = nullptr;   // the application's, while it lasts
+        std::uint32_t window = 0, gc = 0;
+        std::uint8_t depth = 0;
+        std::size_t maxBytes = 0;
+        std::vector<std::uint8_t> buffer;
+    } direct_;
+    // Ticks sent their pixels past the backing store since Qt last painted
+    // the whole window, so what Qt keeps on the server is out of date.
+    bool sentPastQt_ = false;
+    double deviceScale_ = 0;          // at the last paint event
+    std::vector<Pixel> tickPixels_;   // what the last tick painted, and room for the next
+
 };
 
 } // namespace platform::qt

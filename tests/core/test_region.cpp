@@ -85,4 +85,52 @@ TEST(Regions, BoundsHitsAndScaling)
     EXPECT_EQ(Region(Rect{1, 1, 3, 2}).scaledOut(2), Region(Rect{2, 2, 6, 4}));
 }
 
+// Many small rectangles, as a tick's damage and an outline are made of,
+// added in any order (each near the bottom of what is there, or anywhere),
+// combined and scaled: every result covers the pixels the rectangles do,
+// and the same pixels make the same region however they came.
+TEST(Regions, ManyRectanglesInAnyOrderCoverTheirPixels)
+{
+    unsigned seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Rect> rects;
+        for (int i = 0, n = 1 + next(30); i < n; ++i) {
+            const int x = next(40), y = round % 2 ? i + next(4) : next(40);   // odd rounds: row after row, overlapping
+            rects.push_back({x, y, x + 1 + next(12), y + 1 + next(6)});
+        }
+        Pixels all;
+        Region forward, backward, other;
+        for (const Rect& r : rects) {
+            const Pixels p = pixelsOf(r);
+            all.insert(p.begin(), p.end());
+            forward += r;
+        }
+        for (auto it = rects.rbegin(); it != rects.rend(); ++it)
+            backward = backward.united(*it);
+        EXPECT_EQ(pixelsOf(forward), all);
+        EXPECT_EQ(forward, backward);
+        EXPECT_EQ(forward.rectCount(), forward.rects().size());
+
+        const Rect cut{next(20), next(20), 20 + next(30), 20 + next(30)};
+        Pixels inside, outside;
+        for (const auto& p : all)
+            (cut.contains(p.first, p.second) ? inside : outside).insert(p);
+        EXPECT_EQ(pixelsOf(forward.intersected(cut)), inside);
+        EXPECT_EQ(pixelsOf(forward.subtracted(cut)), outside);
+
+        for (double k : {1.25, 1.5, 2.0}) {
+            SCOPED_TRACE(k);
+            Region scaled;
+            for (const Rect& r : rects)
+                scaled += Region(Rect{r.left, r.top, r.right, r.bottom}).scaledOut(k);
+            EXPECT_EQ(forward.scaledOut(k), scaled) << "scaled whole or rectangle by rectangle";
+        }
+    }
+}
+
 } // namespace
