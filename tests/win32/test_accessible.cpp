@@ -35,7 +35,8 @@ void OpenAbout()
     t::SetMenuChooser([](Menu&) { return &frmMenu->mnuAbout; });
     events::MouseDown(*frmMain, RightButton, 0, 70, 110);
     t::SetMenuChooser({});
-    t::ProcessEvents(50);
+    EXPECT_TRUE(ProcessEventsUntil([] { return frmAbout.IsLoaded() && frmAbout->Visible() == True; }))
+        << "About did not open";
 }
 
 TEST_F(Listening, ANewMinuteIsToldAsAChangeOfTheClocksValue)

@@ -20,7 +20,8 @@ void OpenAbout()
     t::SetMenuChooser([](Menu&) { return &frmMenu->mnuAbout; });
     events::MouseDown(*frmMain, RightButton, 0, 70, 110);
     t::SetMenuChooser({});
-    t::ProcessEvents(50);
+    EXPECT_TRUE(ProcessEventsUntil([] { return frmAbout.IsLoaded() && frmAbout->Visible() == True; }))
+        << "About did not open";
 }
 
 bool Shows(const std::string& value, const char* hour, const char* minute)
@@ -82,8 +83,7 @@ TEST_F(Accessibility, TheAboutDialogReadsItsTextsInOrderAndItsOKIsPressedByTheRe
 
     EXPECT_FALSE(t::PressAccessible(about, 0)) << "a label has nothing to press";
     ASSERT_TRUE(t::PressAccessible(about, 6));
-    t::ProcessEvents(50);
-    EXPECT_FALSE(frmAbout.IsLoaded()) << "OK closed the dialog";
+    EXPECT_TRUE(ProcessEventsUntil([] { return !frmAbout.IsLoaded(); })) << "OK closed the dialog";
     EXPECT_EQ(frmMain->Timer1.Enabled, True) << "and started the hands again";
 }
 
