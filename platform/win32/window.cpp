@@ -544,7 +544,7 @@ LRESULT FormWindow::sessionEnded(WPARAM ending)
 }
 
 // What needs painting, from the client area's image as the scene paints it.
-LRESULT FormWindow::painted()
+LRESULT FormWindow::paintAsked()
 {
     HRGN rgn = CreateRectRgn(0, 0, 0, 0);
     GetUpdateRgn(hwnd_, rgn, FALSE);
@@ -589,7 +589,7 @@ LRESULT FormWindow::dpiChanged(const RECT& suggested)
 std::optional<LRESULT> FormWindow::answer(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_PAINT:            return painted();
+    case WM_PAINT:            return paintAsked();
     case WM_ERASEBKGND:       return 1;   // the scene paints every pixel
     case WM_LBUTTONDOWN:      return mouseDown(LeftButton, wParam, lParam);
     case WM_RBUTTONDOWN:      return mouseDown(RightButton, wParam, lParam);

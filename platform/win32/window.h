@@ -63,7 +63,7 @@ private:
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
     std::optional<LRESULT> answer(UINT msg, WPARAM wParam, LPARAM lParam);
     // The messages the window answers, each by a method of its own.
-    LRESULT painted();
+    LRESULT paintAsked();
     LRESULT resized(WPARAM how);
     LRESULT dpiChanged(const RECT& suggested);
     LRESULT mouseDown(Integer button, WPARAM wParam, LPARAM lParam);
