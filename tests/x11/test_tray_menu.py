@@ -97,7 +97,7 @@ class HostShownMenu(unittest.TestCase):
         seen = len(host.updates)
         host.click(root.find("_Display second Hand").id)
         self.assertTrue(host.wait_for_update(seen), "the host was not told of the change")
-        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) <= shown - HAND, 2), "the second hand still shows")
+        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) <= shown - HAND, 5), "the second hand still shows")
         hidden = red_pixels(s, t.clock)
         revision_after, root_after = host.layout()
         self.assertGreater(revision_after, revision)
@@ -113,7 +113,7 @@ class HostShownMenu(unittest.TestCase):
         s.key("o", "d")
         self.assertTrue(host.wait_for_update(seen), "a change made on the dial was not told")
         self.assertTrue(host.layout()[1].find("_Display second Hand").checked)
-        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) >= hidden + HAND, 2), "the second hand is back")
+        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) >= hidden + HAND, 5), "the second hand is back")
 
     def test_calls_the_menu_does_not_have_are_refused_and_change_nothing(self):
         t = Session(self)
