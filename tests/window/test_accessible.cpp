@@ -2,6 +2,7 @@
 // system's own accessibility interface (Qt's, Microsoft Active
 // Accessibility), and the keys that open the clock menu from the keyboard.
 #include "fixture.h"
+#include "openabout.h"
 
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
@@ -14,15 +15,6 @@ namespace t = platform::testing;
 namespace {
 
 using Accessibility = RunTimeTest;
-
-void OpenAbout()
-{
-    t::SetMenuChooser([](Menu&) { return &frmMenu->mnuAbout; });
-    events::MouseDown(*frmMain, RightButton, 0, 70, 110);
-    t::SetMenuChooser({});
-    EXPECT_TRUE(ProcessEventsUntil([] { return frmAbout.IsLoaded() && frmAbout->Visible() == True; }))
-        << "About did not open";
-}
 
 bool Shows(const std::string& value, const char* hour, const char* minute)
 {
