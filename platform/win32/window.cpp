@@ -9,7 +9,6 @@
 #include "../formcore.h"
 #include "../windowtable.h"
 #include "../scene.h"
-#include "../screens.h"
 #include "dpi.h"
 
 #include <algorithm>
@@ -20,7 +19,6 @@ namespace platform::win32 {
 namespace {
 
 constexpr wchar_t ClassName[] = L"MirvaleForm";
-constexpr int FirstButtonId = 100;
 
 std::vector<FormWindow*>& windows()
 {
@@ -94,10 +92,13 @@ Region regionOf(HRGN rgn)
     return out;
 }
 
-// A rectangle of pixels in device pixels, scaled as Qt scales a window's
-// outline: the corner rounded, and the size with half of what rounding the
-// corner moved it, so the outline keeps to the edge of the picture as the
-// scene draws it at that density.
+NativeStep refusing = NativeStep::None;
+
+} // namespace
+
+// Corner rounded, and the size with half of what rounding the corner moved
+// it, so the outline keeps to the edge of the picture as the scene draws it
+// at that density.
 RECT scaledRect(const Rect& r, double s)
 {
     const double x = r.left * s, y = r.top * s;
@@ -105,46 +106,6 @@ RECT scaledRect(const Rect& r, double s)
     return {left, top, left + std::lround(r.width() * s + (x - left) / 2),
             top + std::lround(r.height() * s + (y - top) / 2)};
 }
-
-// The timer a window keeps for itself to look at the screens once their
-// change has settled, and how long it waits.
-constexpr UINT_PTR ScreensSettledTimer = 1;
-constexpr UINT ScreenChangeSettleMs = 250;
-
-// How often a move of the window looks whether a button is still held,
-// when no input comes.
-constexpr DWORD ButtonCheckMs = 50;
-
-// Whether a mouse button is down now, as the hardware has it, not as the
-// messages read so far say: the release may be on its way, or never come.
-bool mouseButtonHeld()
-{
-    for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
-        if (GetAsyncKeyState(button) < 0)
-            return true;
-    return false;
-}
-
-bool isButtonUp(UINT msg)
-{
-    return msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP || msg == WM_XBUTTONUP ||
-           msg == WM_NCLBUTTONUP || msg == WM_NCRBUTTONUP || msg == WM_NCMBUTTONUP || msg == WM_NCXBUTTONUP;
-}
-
-BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (GetMonitorInfoW(monitor, &info)) {
-        const RECT& r = info.rcMonitor;
-        reinterpret_cast<std::vector<Rect>*>(list)->push_back({r.left, r.top, r.right, r.bottom});
-    }
-    return TRUE;
-}
-
-NativeStep refusing = NativeStep::None;
-
-} // namespace
 
 bool underWine()
 {
@@ -232,12 +193,6 @@ FormWindow::~FormWindow()
     std::erase(windows(), this);
     if (hwnd_)
         DestroyWindow(hwnd_);
-    if (imageDC_) {
-        SelectObject(imageDC_, previous_);
-        DeleteDC(imageDC_);
-    }
-    if (image_)
-        DeleteObject(image_);
 }
 
 double FormWindow::scale() const
@@ -266,47 +221,19 @@ void FormWindow::fitClientArea(const backend::Placement* placement)
     SetWindowPos(hwnd_, nullptr, x, y, r.right - r.left, r.bottom - r.top, flags);
 }
 
-// A DIB section as large as the client area: the scene paints into its
-// pixels, 32-bit, top row first, as it paints into Qt's. Whether a new one
-// was made: its pixels are all to be painted.
+// An image as large as the client area. Whether a new one was made: its
+// pixels are all to be painted.
 bool FormWindow::makeImage()
 {
     RECT client;
     GetClientRect(hwnd_, &client);
-    const int width = std::max<LONG>(1, client.right), height = std::max<LONG>(1, client.bottom);
-    if (image_ && pixels_.width == width && pixels_.height == height)
-        return false;
-    if (!imageDC_)
-        imageDC_ = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP fresh = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(imageDC_, fresh);
-    if (image_)
-        DeleteObject(image_);
-    else
-        previous_ = old;
-    image_ = fresh;
-    pixels_ = {static_cast<Pixel*>(bits), width, height, width};
-    return true;
+    return image_.fit(std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
 }
 
 void FormWindow::paint(const Region& device, bool tick)
 {
-    if (pixels_ && !closed_)
-        CoreOf(form_).scene().paint({pixels_, {0, 0}, scale()}, device, tick);
-}
-
-void FormWindow::present(HDC dc, const Region& device)
-{
-    for (const Rect& r : device.rects())
-        BitBlt(dc, r.left, r.top, r.width(), r.height(), imageDC_, r.left, r.top, SRCCOPY);
+    if (image_.pixels() && !closed_)
+        CoreOf(form_).scene().paint({image_.pixels(), {0, 0}, scale()}, device, tick);
 }
 
 // ---- window operations ----------------------------------------------------
@@ -471,59 +398,6 @@ bool FormWindow::activate()
     return SetForegroundWindow(hwnd_) != FALSE;
 }
 
-void FormWindow::moveWithMouse()
-{
-    // A press already over moves nothing: a quick tap's release can come
-    // before the move would start.
-    if (closed_ || !mouseButtonHeld())
-        return;
-    followPointer();
-}
-
-// The window follows the pointer from where the button was pressed until it
-// is let go, by a loop of the backend's own rather than the system's: where
-// the window manager runs the system's move (Wine asks it to), a move that
-// starts after a quick click's release follows a pointer with no button
-// held until the next click. This loop ends once no button is held, whether
-// or not the release reaches the window, and on Escape, which puts the
-// window back, as the system's does.
-void FormWindow::followPointer()
-{
-    const DWORD pressed = GetMessagePos();
-    const POINT start{GET_X_LPARAM(pressed), GET_Y_LPARAM(pressed)};
-    RECT from;
-    GetWindowRect(hwnd_, &from);
-    SetCapture(hwnd_);
-    following_ = true;
-    while (!closed_ && GetCapture() == hwnd_ && mouseButtonHeld()) {
-        MSG msg;
-        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            // Woken by input, or to look at the buttons again.
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, ButtonCheckMs, QS_ALLINPUT);
-            continue;
-        }
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(int(msg.wParam));
-            break;
-        }
-        if (msg.message == WM_MOUSEMOVE && msg.hwnd == hwnd_) {
-            SetWindowPos(hwnd_, nullptr, from.left + msg.pt.x - start.x, from.top + msg.pt.y - start.y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            continue;
-        }
-        if (isButtonUp(msg.message))
-            break;
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-            SetWindowPos(hwnd_, nullptr, from.left, from.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    following_ = false;
-    if (hwnd_ && GetCapture() == hwnd_)
-        ReleaseCapture();
-}
 
 void FormWindow::close()
 {
@@ -547,64 +421,6 @@ void FormWindow::deleteLater()
     });
 }
 
-// ---- buttons ----------------------------------------------------------------
-
-void FormWindow::addButton(CommandButton& button, const Rect& place, const Font& font)
-{
-    const double s = scale();
-    if (!buttonFont_)
-        buttonFont_ = fontFor(font, s);   // kept for the run, as every font is
-    const RECT r = scaledRect(place, s);
-    const int id = FirstButtonId + int(buttons_.size());
-    HWND child = CreateWindowExW(0, L"BUTTON", widen(button.Caption).c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | (button.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                                 r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd_, HMENU(INT_PTR(id)),
-                                 instance(), nullptr);
-    SendMessageW(child, WM_SETFONT, WPARAM(buttonFont_), FALSE);
-    buttons_.emplace_back(&button, child);
-}
-
-void FormWindow::focusButton(CommandButton& button)
-{
-    focused_ = &button;
-    if (HWND child = buttonOf(button))
-        SetFocus(child);
-}
-
-HWND FormWindow::buttonOf(const CommandButton& button) const
-{
-    for (const auto& [control, child] : buttons_)
-        if (control == &button)
-            return child;
-    return nullptr;
-}
-
-CommandButton* FormWindow::buttonAt(HWND child) const
-{
-    for (const auto& [control, window] : buttons_)
-        if (window == child)
-            return control;
-    return nullptr;
-}
-
-// A button's click, and Enter and Escape, which the dialog keys send as
-// IDOK and IDCANCEL: they press the Default and the Cancel button.
-void FormWindow::command(WPARAM wParam)
-{
-    if (closed_)
-        return;
-    const int id = LOWORD(wParam);
-    CommandButton* pressed = nullptr;
-    if (id == IDOK)
-        pressed = ButtonForKey(CoreOf(form_), Key::Enter);
-    else if (id == IDCANCEL)
-        pressed = ButtonForKey(CoreOf(form_), Key::Escape);
-    else if (HIWORD(wParam) == BN_CLICKED && id >= FirstButtonId && id < FirstButtonId + int(buttons_.size()))
-        pressed = buttons_[std::size_t(id - FirstButtonId)].first;
-    if (pressed)
-        events::Click(*pressed);
-}
-
 // ---- painting ---------------------------------------------------------------
 
 void FormWindow::invalidate(const Region& area)
@@ -626,7 +442,7 @@ void FormWindow::paintNow(const Region& area)
     if (!IsWindowVisible(hwnd_))
         return;
     HDC dc = GetDC(hwnd_);
-    present(dc, device);
+    image_.present(dc, device);
     ReleaseDC(hwnd_, dc);
     for (const Rect& r : device.rects()) {
         const RECT rc{r.left, r.top, r.right, r.bottom};
@@ -653,42 +469,18 @@ LRESULT CALLBACK FormWindow::procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     return self->handle(msg, wParam, lParam);
 }
 
-std::vector<Rect> screens()
-{
-    std::vector<Rect> list;
-    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&list));
-    return list;
-}
-
-void FormWindow::keepOnScreens()
-{
-    if (closed_ || !IsWindowVisible(hwnd_) || IsIconic(hwnd_))
-        return;
-    // What must be seen: the frame, or for a window cut to a shape, the
-    // shape's bounds (the clock's dial, not its cut-away corners).
-    RECT frame;
-    GetWindowRect(hwnd_, &frame);
-    Rect shown{frame.left, frame.top, frame.right, frame.bottom};
-    RECT box;
-    const int kind = shape_ ? GetWindowRgnBox(hwnd_, &box) : ERROR;
-    if (kind != ERROR && kind != NULLREGION)
-        shown = {frame.left + box.left, frame.top + box.top, frame.left + box.right, frame.top + box.bottom};
-    if (const std::optional<Point> by = MoveOntoScreen(shown, screens()))
-        SetWindowPos(hwnd_, nullptr, frame.left + by->x, frame.top + by->y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // The shell's report about the mouse over an icon: a menu it opens belongs
 // to a click on another program's window, the shell's.
-void FormWindow::shellReported(WPARAM wParam, LPARAM lParam)
+LRESULT FormWindow::shellReported(WPARAM wParam, LPARAM lParam)
 {
     const bool nested = inShellReport_;
     inShellReport_ = true;
     trayNotified(handle_, wParam, lParam);
     inShellReport_ = nested;
+    return 0;
 }
 
-void FormWindow::mouseDown(Integer button, WPARAM wParam, LPARAM lParam)
+LRESULT FormWindow::mouseDown(Integer button, WPARAM wParam, LPARAM lParam)
 {
     // The window takes the mouse for the press, as a form does; a move of
     // the window gives it back first.
@@ -696,133 +488,147 @@ void FormWindow::mouseDown(Integer button, WPARAM wParam, LPARAM lParam)
     const double s = scale();
     events::MouseDown(form_, button, shiftOf(wParam), int(std::floor(GET_X_LPARAM(lParam) / s)),
                       int(std::floor(GET_Y_LPARAM(lParam) / s)));
+    return 0;
+}
+
+LRESULT FormWindow::mouseUp()
+{
+    if (GetCapture() == hwnd_)
+        ReleaseCapture();
+    return 0;
+}
+
+LRESULT FormWindow::mouseMoved(WPARAM wParam, LPARAM lParam)
+{
+    const double s = scale();
+    events::MouseMove(form_, buttonsOf(wParam), shiftOf(wParam), int(std::floor(GET_X_LPARAM(lParam) / s)),
+                      int(std::floor(GET_Y_LPARAM(lParam) / s)));
+    return 0;
+}
+
+std::optional<LRESULT> FormWindow::pointerAsked(LPARAM lParam)
+{
+    if (LOWORD(lParam) != HTCLIENT || !pointer_)
+        return std::nullopt;
+    SetCursor(pointer_);
+    return TRUE;
+}
+
+// The Menu key, let go; not every system makes a context menu of it.
+std::optional<LRESULT> FormWindow::keyReleased(WPARAM key)
+{
+    if (key != VK_APPS)
+        return std::nullopt;
+    events::ContextMenuKey(form_);
+    return 0;
+}
+
+// Shift+F10 comes as a context menu at (-1, -1); the right button is the
+// form's own, through WM_RBUTTONDOWN.
+std::optional<LRESULT> FormWindow::contextMenuAsked(LPARAM lParam)
+{
+    if (GET_X_LPARAM(lParam) != -1 || GET_Y_LPARAM(lParam) != -1)
+        return std::nullopt;
+    events::ContextMenuKey(form_);
+    return 0;
+}
+
+LRESULT FormWindow::closeAsked()
+{
+    events::Close(form_);   // the form decides, through its Unload event
+    return 0;
+}
+
+LRESULT FormWindow::sessionEnded(WPARAM ending)
+{
+    if (ending)
+        closeRequested();
+    return 0;
+}
+
+// What needs painting, from the client area's image as the scene paints it.
+LRESULT FormWindow::paintAsked()
+{
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(hwnd_, rgn, FALSE);
+    const Region area = regionOf(rgn);
+    DeleteObject(rgn);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd_, &ps);
+    paint(area, false);
+    image_.present(dc, area);
+    EndPaint(hwnd_, &ps);
+    return 0;
+}
+
+// Minimised, maximised or back: the form's WindowState says so, and a new
+// size takes an image of its own, all to be painted.
+LRESULT FormWindow::resized(WPARAM how)
+{
+    if (how == SIZE_MINIMIZED)
+        minimised();
+    form_.WindowState.store(how == SIZE_MINIMIZED   ? WindowMinimized
+                            : how == SIZE_MAXIMIZED ? WindowMaximized
+                                                    : WindowNormal);
+    if (how != SIZE_MINIMIZED && CoreOf(form_).loaded() && image_.pixels() && makeImage())
+        CoreOf(form_).scene().changedAll();
+    return 0;
+}
+
+// Onto a screen of another density: the window takes the place the system
+// suggests, and its image and its shape are made again at that density.
+LRESULT FormWindow::dpiChanged(const RECT& suggested)
+{
+    SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    makeImage();
+    applyShape();
+    CoreOf(form_).scene().changedAll();
+    return 0;
+}
+
+// What the window answers itself; nothing where the system's default is
+// the answer.
+std::optional<LRESULT> FormWindow::answer(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_PAINT:            return paintAsked();
+    case WM_ERASEBKGND:       return 1;   // the scene paints every pixel
+    case WM_LBUTTONDOWN:      return mouseDown(LeftButton, wParam, lParam);
+    case WM_RBUTTONDOWN:      return mouseDown(RightButton, wParam, lParam);
+    case WM_MBUTTONDOWN:      return mouseDown(MiddleButton, wParam, lParam);
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:        return mouseUp();
+    case WM_MOUSEMOVE:        return mouseMoved(wParam, lParam);
+    case WM_SETCURSOR:        return pointerAsked(lParam);
+    case WM_CLOSE:            return closeAsked();
+    case WM_QUERYENDSESSION:  return TRUE;
+    case WM_ENDSESSION:       return sessionEnded(wParam);
+    case WM_COMMAND:          return command(wParam);
+    case WM_KEYUP:            return keyReleased(wParam);
+    case WM_CONTEXTMENU:      return contextMenuAsked(lParam);
+    case WM_GETOBJECT:        return answerGetObject(*this, wParam, lParam);
+    case WM_ACTIVATE:         return activated(wParam);
+    case WM_SIZE:             return resized(wParam);
+    case WM_DPICHANGED:       return dpiChanged(*reinterpret_cast<const RECT*>(lParam));
+    case WM_DISPLAYCHANGE:    screensChanging(); return std::nullopt;   // the default's too
+    case WM_TIMER:            return timerFired(wParam);
+    case WM_TRAYNOTIFY:       return shellReported(wParam, lParam);
+    }
+    if (msg == taskbarCreatedMessage()) {
+        trayRecreated();   // Explorer started again
+        return 0;
+    }
+    return std::nullopt;
 }
 
 LRESULT FormWindow::handle(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (closed_ && msg != WM_NCDESTROY && msg != WM_DESTROY)
         return DefWindowProcW(hwnd_, msg, wParam, lParam);
-    switch (msg) {
-    case WM_PAINT: {
-        HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-        GetUpdateRgn(hwnd_, rgn, FALSE);
-        const Region area = regionOf(rgn);
-        DeleteObject(rgn);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd_, &ps);
-        paint(area, false);
-        present(dc, area);
-        EndPaint(hwnd_, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;   // the scene paints every pixel
-    case WM_LBUTTONDOWN:
-        mouseDown(LeftButton, wParam, lParam);
-        return 0;
-    case WM_RBUTTONDOWN:
-        mouseDown(RightButton, wParam, lParam);
-        return 0;
-    case WM_MBUTTONDOWN:
-        mouseDown(MiddleButton, wParam, lParam);
-        return 0;
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-        if (GetCapture() == hwnd_)
-            ReleaseCapture();
-        return 0;
-    case WM_MOUSEMOVE: {
-        const double s = scale();
-        events::MouseMove(form_, buttonsOf(wParam), shiftOf(wParam), int(std::floor(GET_X_LPARAM(lParam) / s)),
-                          int(std::floor(GET_Y_LPARAM(lParam) / s)));
-        return 0;
-    }
-    case WM_SETCURSOR:
-        if (LOWORD(lParam) == HTCLIENT && pointer_) {
-            SetCursor(pointer_);
-            return TRUE;
-        }
-        break;
-    case WM_CLOSE:
-        events::Close(form_);   // the form decides, through its Unload event
-        return 0;
-    case WM_QUERYENDSESSION:
-        return TRUE;
-    case WM_ENDSESSION:
-        if (wParam)
-            closeRequested();
-        return 0;
-    case WM_COMMAND:
-        command(wParam);
-        return 0;
-    case WM_KEYUP:
-        // The Menu key, let go; not every system makes a context menu of it.
-        if (wParam == VK_APPS) {
-            events::ContextMenuKey(form_);
-            return 0;
-        }
-        break;
-    case WM_CONTEXTMENU:
-        // Shift+F10 comes as a context menu at (-1, -1); the right button
-        // is the form's own, through WM_RBUTTONDOWN.
-        if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1) {
-            events::ContextMenuKey(form_);
-            return 0;
-        }
-        break;
-    case WM_GETOBJECT:
-        if (const std::optional<LRESULT> answer = answerGetObject(*this, wParam, lParam))
-            return *answer;
-        break;
-    case WM_ACTIVATE:
-        // Back to the button that had the focus, as a dialog does.
-        if (LOWORD(wParam) != WA_INACTIVE && focused_) {
-            if (HWND child = buttonOf(*focused_))
-                SetFocus(child);
-            return 0;
-        }
-        break;
-    case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED)
-            minimised();
-        form_.WindowState.store(wParam == SIZE_MINIMIZED   ? WindowMinimized
-                                : wParam == SIZE_MAXIMIZED ? WindowMaximized
-                                                           : WindowNormal);
-        if (wParam != SIZE_MINIMIZED && CoreOf(form_).loaded() && pixels_ && makeImage())
-            CoreOf(form_).scene().changedAll();
-        return 0;
-    case WM_DPICHANGED: {
-        const auto* r = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        makeImage();
-        applyShape();
-        CoreOf(form_).scene().changedAll();
-        return 0;
-    }
-    case WM_DISPLAYCHANGE:
-        // A change comes as several messages, and the system may move
-        // windows of its own accord meanwhile: look once it has settled.
-        SetTimer(hwnd_, ScreensSettledTimer, ScreenChangeSettleMs, nullptr);
-        break;
-    case WM_TIMER:
-        if (wParam == ScreensSettledTimer) {
-            KillTimer(hwnd_, ScreensSettledTimer);
-            keepOnScreens();
-            return 0;
-        }
-        break;
-    case WM_TRAYNOTIFY:
-        shellReported(wParam, lParam);
-        return 0;
-    default:
-        if (msg == taskbarCreatedMessage()) {
-            trayRecreated();
-            return 0;
-        }
-        break;
-    }
+    if (const std::optional<LRESULT> answered = answer(msg, wParam, lParam))
+        return *answered;
     return DefWindowProcW(hwnd_, msg, wParam, lParam);
 }
 

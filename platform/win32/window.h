@@ -5,6 +5,8 @@
 
 #include "win32.h"
 
+#include "clientimage.h"
+
 #include "../region.h"
 
 #include <optional>
@@ -13,7 +15,10 @@
 
 namespace platform::win32 {
 
-std::vector<Rect> screens();   // the monitors, in device pixels of the desktop
+std::vector<Rect> screens();   // the monitors, in device pixels of the desktop (screens.cpp)
+// A rectangle of pixels in device pixels, scaled as Qt scales a window's
+// outline.
+RECT scaledRect(const Rect& r, double scale);
 
 class FormWindow : public backend::Window {
 public:
@@ -30,12 +35,12 @@ public:
     void setTopMost(bool topMost) override;
     void setShape(const Region* shape) override;
     bool activate() override;
-    void moveWithMouse() override;
+    void moveWithMouse() override;            // moveloop.cpp
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
     void accessibleValueChanged() override;   // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
-    void addButton(CommandButton& button, const Rect& place, const Font& font) override;
+    void addButton(CommandButton& button, const Rect& place, const Font& font) override;   // buttons.cpp
     void focusButton(CommandButton& button) override;
     void close() override;
 
@@ -44,10 +49,10 @@ public:
     Handle handle() const { return handle_; }
     bool closed() const { return closed_; }
     double scale() const;                          // device pixels a pixel
-    HWND buttonOf(const CommandButton& button) const;
+    HWND buttonOf(const CommandButton& button) const;   // buttons.cpp, as buttonAt
     CommandButton* buttonAt(HWND child) const;
     std::vector<RECT> shapeRects() const;          // the region the system has, in device pixels
-    void keepOnScreens();                          // moved onto the nearest screen if off them
+    void keepOnScreens();                          // moved onto the nearest screen if off them (screens.cpp)
 
     static bool registerClass();   // whether the system has the class
     // Tests: shown as on Windows even under Wine (showCommand).
@@ -56,18 +61,35 @@ public:
 private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> answer(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The messages the window answers, each by a method of its own.
+    LRESULT paintAsked();
+    LRESULT resized(WPARAM how);
+    LRESULT dpiChanged(const RECT& suggested);
+    LRESULT mouseDown(Integer button, WPARAM wParam, LPARAM lParam);
+    LRESULT mouseUp();
+    LRESULT mouseMoved(WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> pointerAsked(LPARAM lParam);
+    std::optional<LRESULT> keyReleased(WPARAM key);
+    std::optional<LRESULT> contextMenuAsked(LPARAM lParam);
+    LRESULT closeAsked();
+    LRESULT sessionEnded(WPARAM ending);
+    LRESULT shellReported(WPARAM wParam, LPARAM lParam);
+    // buttons.cpp
+    LRESULT command(WPARAM wParam);
+    std::optional<LRESULT> activated(WPARAM wParam);
+    // screens.cpp
+    void screensChanging();
+    std::optional<LRESULT> timerFired(WPARAM timer);
+
     void fitClientArea(const backend::Placement* placement);
     bool makeImage();   // a new one, for a new size
     void paint(const Region& device, bool tick);
-    void present(HDC dc, const Region& device);
     void applyShape();
     int showCommand() const;
-    void mouseDown(Integer button, WPARAM wParam, LPARAM lParam);
-    void followPointer();
+    void followPointer();                          // moveloop.cpp
     void minimised();
-    void shellReported(WPARAM wParam, LPARAM lParam);
     void deleteLater();
-    void command(WPARAM wParam);
 
     Form& form_;
     Handle handle_;
@@ -80,11 +102,7 @@ private:
     bool inShellReport_ = false;               // a menu opened now answers a click on the shell's icon
     Integer pendingState_ = WindowNormal;      // asked for while hidden
     std::optional<Region> shape_;
-    // The client area's pixels, as the scene last painted them.
-    HDC imageDC_ = nullptr;
-    HBITMAP image_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-    PixelView pixels_;
+    ClientImage image_;   // the client area's pixels, as the scene last painted them
     std::vector<std::pair<CommandButton*, HWND>> buttons_;
     CommandButton* focused_ = nullptr;
     HFONT buttonFont_ = nullptr;

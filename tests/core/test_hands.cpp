@@ -70,9 +70,8 @@ TEST_F(RunTimeTest, AfternoonHoursRepeatTheMorningOnes)
         EXPECT_EQ(frmMain->lnHour(0).Y2, morning[1]) << h;
         EXPECT_EQ(frmMain->lnHour(1).X2, morning[2]) << h;
     }
-    const double phi = 269.5 * 3.14 / 180;
-    EXPECT_FLOAT_EQ(frmMain->lnHour(0).X2, static_cast<float>(70 + 25 * std::cos(phi)));
-    EXPECT_FLOAT_EQ(frmMain->lnHour(0).Y2, static_cast<float>(70 + 25 * std::sin(phi)));
+    EXPECT_FLOAT_EQ(frmMain->lnHour(0).X2, 69.722226f);
+    EXPECT_FLOAT_EQ(frmMain->lnHour(0).Y2, 45.001543f);
 }
 
 // The minute hand jumps once a minute; the hour hand creeps half a degree.

@@ -60,7 +60,9 @@ TEST_F(RunTimeTest, TheTickPlacesTheHandsAndReappliesTheBand)
     At(3, 0, 1);
     CallLog::start();
     form.Timer1.OnTimer();
-    EXPECT_NEAR(form.lnSecond.X2, 70 + 40 * std::cos((6 - 90) * 3.14 / 180), 1e-4);
+    // One second past: the tip just right of 12, the angle taken with 3.14.
+    EXPECT_NEAR(form.lnSecond.X2, 74.2107, 1e-4);
+    EXPECT_NEAR(form.lnSecond.Y2, 30.2222, 1e-4);
     ASSERT_EQ(CallLog::calls().size(), 1u);
     EXPECT_EQ(CallLog::calls()[0].args, (std::vector<std::int64_t>{form.hWnd(), -1, 0, 0, 0, 0, 3}));
     EXPECT_TRUE(frmMenu.IsLoaded());

@@ -95,7 +95,9 @@ TEST_F(RunTimeTest, HidingTheSecondHandAndShowingItAgainShowsTheCurrentSecond)
     menu.mnuSecondHand.Click();
     EXPECT_EQ(menu.mnuSecondHand.Checked, True);
     EXPECT_EQ(form.lnSecond.Visible, True);
-    EXPECT_NEAR(form.lnSecond.X2, 70 + 40 * std::cos((6 * 40 - 90) * 3.14 / 180), 1e-4);
+    // At 40 s, pointing at 8 o'clock: 150 degrees from 3 o'clock, with 3.14.
+    EXPECT_NEAR(form.lnSecond.X2, 35.3856, 1e-4);
+    EXPECT_NEAR(form.lnSecond.Y2, 90.0460, 1e-4);
 }
 
 TEST_F(RunTimeTest, AlwaysOnTopSwitchesTheBandAtOnceAndEveryTickReappliesIt)

@@ -218,17 +218,17 @@ TEST_F(RunTimeTest, RemoveIconLeavesAVisibleFormWhereItIs)
     tray.ShowIcon(form);
     form.Show();
     other.Show();
-    platform::testing::ProcessEvents(50);
+    platform::testing::ProcessEvents();
     ASSERT_EQ(platform::testing::ActiveForm(), &other);
 
     tray.RemoveIcon(form);
-    platform::testing::ProcessEvents(50);
+    platform::testing::ProcessEvents();
     EXPECT_EQ(platform::testing::ActiveForm(), &other) << "not brought forward";
     EXPECT_EQ(form.Visible(), True);
     EXPECT_EQ(tray.bRunningInTray(), False);
 
     form.Show();   // what a Show would have done
-    platform::testing::ProcessEvents(50);
+    platform::testing::ProcessEvents();
     EXPECT_EQ(platform::testing::ActiveForm(), &form);
 }
 

@@ -36,12 +36,21 @@ int Differing(const seams::Pixels& a, const seams::Pixels& b)
     return n;
 }
 
+// Once the window's pixels have come: what it shows is the whole drawing of
+// the moment, with the second hand as the form has it.
+bool ShowsTheWholeDrawing(MainForm& form)
+{
+    return ProcessEventsUntil([&] {
+        return Differing(seams::OnScreen(form), DrawnWhole({0, 0, 0, form.lnSecond.Visible == True})) == 0;
+    });
+}
+
 TEST_F(RunTimeTest, AfterTicksTheWindowShowsWhatADrawingOfTheWholeMomentShows)
 {
     At(10, 9, 50);
     MainForm& form = *frmMain;
     form.Show();
-    seams::ProcessEvents(50);
+    ASSERT_TRUE(ShowsTheWholeDrawing(form)) << "the first paint";
 
     // Seconds one by one, then across a minute, an hour and noon, with the
     // second hand hidden and shown between ticks, and jumps of the clock.
@@ -74,7 +83,7 @@ TEST_F(RunTimeTest, EverySecondOfTwoMinutesLeavesNothingOfTheLastBehind)
     At(8, 29, 0);
     MainForm& form = *frmMain;
     form.Show();
-    seams::ProcessEvents(50);
+    ASSERT_TRUE(ShowsTheWholeDrawing(form)) << "the first paint";
     for (int s = 1; s <= 120; ++s) {
         const Moment at{8, 29 + s / 60, s % 60};
         SCOPED_TRACE(::testing::Message() << at.m << ":" << at.s);
@@ -93,12 +102,13 @@ TEST_F(RunTimeTest, ALabelChangedBetweenTicksShowsAtTheNextTick)
     At(4, 10, 36);
     MainForm& form = *frmMain;
     form.Show();
-    seams::ProcessEvents(50);
+    ASSERT_TRUE(ShowsTheWholeDrawing(form)) << "the first paint";
     int s = 37;
     for (const char* caption : {"Quartz", "Quartz", "Quarzt", "Quartz", "Quarzt"}) {
         SCOPED_TRACE(caption);
         form.Label2.Caption = caption;
-        seams::ProcessEvents(50);   // the change shows before the tick
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Differing(seams::OnScreen(form), seams::Render(form)) == 0; }))
+            << "the change shows before the tick";
         At(4, 10, s++);
         seams::Tick(form.Timer1);
         seams::ProcessEvents(5);
@@ -116,7 +126,7 @@ TEST_F(RunTimeTest, ATickIsOnTheScreenWhenItReturns)
     At(6, 30, 0);
     MainForm& form = *frmMain;
     form.Show();
-    seams::ProcessEvents(50);
+    ASSERT_TRUE(ShowsTheWholeDrawing(form)) << "the first paint";
     At(6, 30, 15);
     seams::Tick(form.Timer1);
     EXPECT_EQ(Differing(seams::OnScreen(form), DrawnWhole({6, 30, 15})), 0);

@@ -2,6 +2,7 @@
 // for, the system's own object for the OK button, what lies under a point,
 // and an object a reader still holds once its window has gone.
 #include "fixture.h"
+#include "openabout.h"
 #include "reader.h"
 
 #include "forms/frmAbout.h"
@@ -29,14 +30,6 @@ protected:
         return reader::Heard(event, window);
     }
 };
-
-void OpenAbout()
-{
-    t::SetMenuChooser([](Menu&) { return &frmMenu->mnuAbout; });
-    events::MouseDown(*frmMain, RightButton, 0, 70, 110);
-    t::SetMenuChooser({});
-    t::ProcessEvents(50);
-}
 
 TEST_F(Listening, ANewMinuteIsToldAsAChangeOfTheClocksValue)
 {

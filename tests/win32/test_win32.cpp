@@ -116,7 +116,7 @@ TEST_F(RunTimeTest, TheShellsReportsBecomeMouseMovesWithTheMessageInX)
     tray.ShowIcon(form);
     for (std::uint32_t message : {0x201u, 0x202u, 0x203u, 0x204u, 0x205u})
         t::PostTrayReport(form.hWnd(), 1, message);
-    t::ProcessEvents(50);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form.moves.size() >= 5; }));
     EXPECT_EQ(form.moves, (std::vector<Single>{513, 514, 515, 516, 517}));
 }
 
@@ -131,13 +131,12 @@ TEST_F(RunTimeTest, OnTheClockTheIconsReportsOpenTheMenuOrShowIt)
         return nullptr;
     });
     t::PostTrayReport(form.hWnd(), 1, 0x204);
-    t::ProcessEvents(50);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !menus.empty(); }));
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0], &frmMenu->mnuClockMenu);
     EXPECT_EQ(form.Visible(), False);
     t::PostTrayReport(form.hWnd(), 1, 0x203);
-    t::ProcessEvents(50);
-    EXPECT_EQ(form.Visible(), True);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return form.Visible() == True; }));
     EXPECT_EQ(menus.size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 // system's own accessibility interface (Qt's, Microsoft Active
 // Accessibility), and the keys that open the clock menu from the keyboard.
 #include "fixture.h"
+#include "openabout.h"
 
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
@@ -14,14 +15,6 @@ namespace t = platform::testing;
 namespace {
 
 using Accessibility = RunTimeTest;
-
-void OpenAbout()
-{
-    t::SetMenuChooser([](Menu&) { return &frmMenu->mnuAbout; });
-    events::MouseDown(*frmMain, RightButton, 0, 70, 110);
-    t::SetMenuChooser({});
-    t::ProcessEvents(50);
-}
 
 bool Shows(const std::string& value, const char* hour, const char* minute)
 {
@@ -82,8 +75,7 @@ TEST_F(Accessibility, TheAboutDialogReadsItsTextsInOrderAndItsOKIsPressedByTheRe
 
     EXPECT_FALSE(t::PressAccessible(about, 0)) << "a label has nothing to press";
     ASSERT_TRUE(t::PressAccessible(about, 6));
-    t::ProcessEvents(50);
-    EXPECT_FALSE(frmAbout.IsLoaded()) << "OK closed the dialog";
+    EXPECT_TRUE(ProcessEventsUntil([] { return !frmAbout.IsLoaded(); })) << "OK closed the dialog";
     EXPECT_EQ(frmMain->Timer1.Enabled, True) << "and started the hands again";
 }
 

@@ -24,17 +24,18 @@ class Face:
         b, g, r = self.data[k:k + 3]
         return r, g, b
 
-    def along(self, theta, radii, colour):
+    def along(self, turn, radii, colour):
         """The share of radii at which a pixel of the colour lies on the ray
-        at theta degrees (from 3 o'clock, clockwise), within two pixels
-        either side of it. Where two hands cross, the one in front hides
-        the other: the tests read times whose hands lie apart."""
-        phi = theta * 3.14 / 180   # as the clock turns degrees into radians
-        cos, sin = math.cos(phi), math.sin(phi)
+        a share turn of a full turn clockwise from 12 o'clock, within two
+        pixels either side of it. Where two hands cross, the one in front
+        hides the other: the tests read times whose hands lie apart. (The
+        clock turns degrees into radians with 3.14, which moves a tip at
+        radius 36 by a tenth of a pixel at most: well inside those two.)"""
+        dx, dy = math.sin(2 * math.pi * turn), -math.cos(2 * math.pi * turn)   # y grows down the screen
         hits = 0
         for r in radii:
-            cx, cy = CENTRE + r * cos, CENTRE + r * sin
-            if any(colour(self.rgb(int(math.floor(cx - d * sin)), int(math.floor(cy + d * cos))))
+            cx, cy = CENTRE + r * dx, CENTRE + r * dy
+            if any(colour(self.rgb(int(math.floor(cx - d * dy)), int(math.floor(cy + d * dx))))
                    for d in (-2, -1.5, -1, -0.5, 0, 0.5, 1, 1.5, 2)):
                 hits += 1
         return hits / len(radii)
@@ -62,23 +63,28 @@ def red(p):
     return r >= 150 and r - max(g, b) >= 100
 
 
-def hour_angle(h, m):
-    if h > 12:
-        h -= 12
-    return 30 * h - 90 + m / 2
+# Where an analog clock's hands point at h:m:s, as shares of a turn from 12:
+# the hour hand a twelfth of a turn an hour, and as far again between; the
+# minute and second hands a sixtieth a minute or a second.
+def hour_turn(h, m):
+    return (h % 12 + m / 60) / 12
+
+
+def sixtieth_turn(n):
+    return n / 60
 
 
 def shows(face, h, m, s=None, share=0.7):
     """Whether the face shows h:m (and the second s, when given). Where the
     second hand lies on the minute hand, each hides the other, and only
     the hour hand is read."""
-    if face.along(hour_angle(h, m), range(8, 19), hour_colour) < share:
+    if face.along(hour_turn(h, m), range(8, 19), hour_colour) < share:
         return False
     if s is not None and min((s - m) % 60, (m - s) % 60) <= 1:
         return True
-    if face.along(6 * m - 90, range(24, 37), minute_colour) < share:
+    if face.along(sixtieth_turn(m), range(24, 37), minute_colour) < share:
         return False
-    return s is None or face.along(6 * s - 90, range(12, 37), red) >= share
+    return s is None or face.along(sixtieth_turn(s), range(12, 37), red) >= share
 
 
 def wait_shown(session, window, now, h, m, timeout):

@@ -31,6 +31,18 @@ def wait_for(predicate, timeout=5.0, step=0.05):
         time.sleep(step)
 
 
+def settled(read, timeout=5.0, step=0.1):
+    """What read() returns once two reads step apart agree, or None: a
+    figure that a paint or a clean-up under way may still change."""
+    last = [read()]
+
+    def same():
+        now = read()
+        agreed, last[0] = now == last[0], now
+        return agreed
+    return last[0] if wait_for(same, timeout, step) else None
+
+
 # The window managers a session can run: wm=True is openbox. Each gets a home
 # of its own in the session's directory, so no one's settings reach it; KWin
 # runs without compositing, which only costs time under Xvfb, but for
@@ -421,6 +433,18 @@ class XSession:
             rows.append(row)
         return rows
 
+    def drawn_pixels(self, window):
+        """How many of a window's pixels differ clearly from its corner: a
+        tray icon's, from the host's background."""
+        x, y, w, h = self.geometry(window)
+        rows = self.pixels(x, y, w, h)
+        background = rows[0][0]
+        return sum(1 for row in rows for p in row if sum(abs(a - b) for a, b in zip(p, background)) > 60)
+
+    def icon_drawn(self, icon):
+        """Whether a docked icon shows its picture, not only the host's background."""
+        return self.drawn_pixels(icon) > 60
+
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.name, "-window", "root", path], check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -445,6 +469,22 @@ class XSession:
             if w.id not in before and a.map_state == X.IsViewable and a.override_redirect and g.width * g.height > 1:
                 out.append(w)
         return out
+
+    def open_menu(self, how, timeout=5.0, before=None):
+        """Opens a menu by how() (a click, keys, a call on the bus) and waits
+        for it to map. Returns the menus mapped since (empty where none did
+        within timeout) and the windows listed before, for menu_closed; a
+        loop that opens a menu again passes the first list back in."""
+        if before is None:
+            before = {w.id for w in self.windows()}
+        how()
+        return wait_for(lambda: self.popups(before), timeout) or [], before
+
+    def right_click_menu(self, x, y, timeout=5.0, before=None):
+        return self.open_menu(lambda: self.click(x, y, button=3), timeout, before)
+
+    def menu_closed(self, before, timeout=5.0):
+        return wait_for(lambda: not self.popups(before), timeout)
 
     def active_window(self):
         value = self.root_property("_NET_ACTIVE_WINDOW")
@@ -711,6 +751,17 @@ class Clock:
     def centre(self):
         x, y, w, h = self.geometry()
         return x + 70, y + 70
+
+    def painted(self):
+        """Whether the window shows the dial: its blue ring at 12 and at 9
+        o'clock, beyond the hands' reach, at any scale."""
+        x, y, w, h = self.geometry()
+        f = w / 139
+        for i, j in ((69.5, 10.5), (10.5, 70.5)):
+            r, g, b = self.s.pixels(x + int(i * f), y + int(j * f), 1, 1)[0][0]
+            if not (b > 180 and r < 100 and g < 100):
+                return False
+        return True
 
     def signal(self, sig=signal.SIGTERM):
         self.proc.send_signal(sig)

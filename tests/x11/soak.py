@@ -11,7 +11,7 @@ import unittest
 from Xlib import X
 
 import procstat
-from harness import XSession, wait_for
+from harness import XSession, settled, wait_for
 
 SCREEN = "1280x1024x24"   # the About dialog, at (156, 129), clear of the clock
 ROUNDS = int(os.environ.get("MIRVALE_SOAK_ROUNDS", "10"))   # more, to look for slower growth
@@ -35,14 +35,13 @@ class Soak(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.s.docked_icon(self.clock.pid), 3), "the icon did not dock")
 
     def menu(self):
-        before = {w.id for w in self.s.windows()}
         cx, cy = self.clock.centre()
-        self.s.click(cx, cy + 30, button=3)
-        self.assertTrue(wait_for(lambda: self.s.popups(before), 3), "no menu opened")
+        menus, before = self.s.right_click_menu(cx, cy + 30, 3)
+        self.assertTrue(menus, "no menu opened")
         return before
 
     def menu_closed(self, before):
-        self.assertTrue(wait_for(lambda: not self.s.popups(before), 3), "the menu stays open")
+        self.assertTrue(self.s.menu_closed(before, 3), "the menu stays open")
 
     def dialogs(self):
         return [w for w in self.s.windows()
@@ -75,8 +74,14 @@ class Soak(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.s.docked_icon(self.clock.pid), 2), "the icon did not come back")
 
     def marks(self):
-        time.sleep(0.3)   # the last repaints and the icon's first paint
+        # Once the icon shows its picture and the last repaints and
+        # clean-ups are over: the clock's X resources stop changing.
+        icon = self.s.docked_icon(self.clock.pid)
+        self.assertTrue(icon and wait_for(lambda: self.s.icon_drawn(icon), 3), "the icon is blank")
         res = procstat.x_resources(self.s.d, self.clock.pid)
+        if res is not None:
+            res = settled(lambda: procstat.x_resources(self.s.d, self.clock.pid), 5, 0.3)
+            self.assertIsNotNone(res, "the clock's X resources never settle")
         memory = procstat.memory(self.clock.pid)
         return {"rss": memory["rss"], "dirty": memory["dirty"], "files": procstat.open_files(self.clock.pid),
                 "x": res, "x total": sum(res.values()) if res else None}

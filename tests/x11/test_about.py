@@ -20,12 +20,11 @@ OK = (168 + 42, 144 + 19)        # the middle of OK in the client area
 
 def choose(s, clock, key):
     """Right click on the dial and press an item's access key."""
-    before = {w.id for w in s.windows()}
     cx, cy = clock.centre()
-    s.click(cx, cy + 30, button=3)
-    assert wait_for(lambda: s.popups(before)), "no menu opened"
+    menus, before = s.right_click_menu(cx, cy + 30)
+    assert menus, "no menu opened"
     s.key(key)
-    wait_for(lambda: not s.popups(before))
+    s.menu_closed(before)
 
 
 def dialogs(s, pid):

@@ -19,10 +19,8 @@ def start(s, fake, **env):
 
 
 def right_click_menu(s, clock):
-    before = {w.id for w in s.windows()}
     cx, cy = clock.centre()
-    s.click(cx, cy + 30, button=3)
-    menus = wait_for(lambda: s.popups(before), 5)
+    menus, before = s.right_click_menu(cx, cy + 30)
     assert menus, "no menu opened"
     return before, menus[0]
 
@@ -150,12 +148,12 @@ class Menu(unittest.TestCase):
                 ("Exit", False, ["Alt+x"]),
             ])
             s.key("Escape")
-            self.assertTrue(wait_for(lambda: not s.popups(before), 3))
+            self.assertTrue(s.menu_closed(before, 3))
 
             # The second hand hidden, its item is read without its check mark.
             right_click_menu(s, clock)
             s.key("o", "d")
-            self.assertTrue(wait_for(lambda: not s.popups(before), 3))
+            self.assertTrue(s.menu_closed(before, 3))
             right_click_menu(s, clock)
             a11y.listen()
             s.key("Down", "Right")
@@ -175,17 +173,15 @@ class Keyboard(unittest.TestCase):
             self.assertTrue(wait_for(lambda: s.active_window() == clock.window.id, 3), "the click gave no keyboard")
             for keys in ("Menu", "shift+F10"):
                 with self.subTest(keys=keys):
-                    before = {w.id for w in s.windows()}
                     a11y.listen()
-                    s.key(keys)
-                    menus = wait_for(lambda: s.popups(before), 3)
+                    menus, before = s.open_menu(lambda: s.key(keys), 3)
                     self.assertTrue(menus, "no menu opened")
                     mx, my, _, _ = s.geometry(menus[0])
                     self.assertLessEqual(abs(mx - (x + 69)) + abs(my - (y + 70)), 2, "not at the dial's centre")
                     first = a11y.wait_event(lambda e: e["type"] == "focus:")
                     self.assertTrue(first and first["source"]["name"] == "Option", "the first item has no focus")
                     s.key("Escape")
-                    self.assertTrue(wait_for(lambda: not s.popups(before), 3), "Escape left the menu open")
+                    self.assertTrue(s.menu_closed(before, 3), "Escape left the menu open")
             self.assertIn("_NET_WM_STATE_ABOVE", s.wm_state(clock.window), "Escape changed something")
             self.assertTrue(clock.running())
 

@@ -3,7 +3,6 @@ round exactly along the face's edge in device pixels, and the face and
 hands drawn at the screen's resolution rather than enlarged."""
 
 import math
-import time
 import unittest
 
 from harness import XSession, wait_for
@@ -39,7 +38,7 @@ class HighDpi(unittest.TestCase):
                 self.assertLessEqual(abs(h - 141 * f), 0.5)
                 rows = s.shape_rows(clock.window)
                 self._shape_is_the_scaled_outline(f, rows)
-                time.sleep(0.3)   # let the first paint land
+                self.assertTrue(wait_for(clock.painted), "the dial was not painted")
                 self._edge_is_the_face_rim(f, rows, s.pixels(x, y, w, h))
 
     def _shape_is_the_scaled_outline(self, f, rows):
@@ -85,7 +84,7 @@ class HighDpi(unittest.TestCase):
             with self.subTest(factor=f), XSession(wm=False, extra_env={"QT_SCALE_FACTOR": str(f)}) as s:
                 clock = start(s, env=STOPPED_AT_1008_37)
                 x, y, w, h = clock.geometry()
-                time.sleep(0.3)
+                self.assertTrue(wait_for(clock.painted), "the dial was not painted")
                 pixels = s.pixels(x, y, w, h)
                 # An enlarged 1x picture is made of f x f blocks of one
                 # colour; the dial's ring, drawn at this resolution, is not.

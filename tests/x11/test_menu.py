@@ -29,9 +29,7 @@ class Menu(unittest.TestCase):
         with XSession(wm=True) as s:
             clock = s.start_clock(env=AT_0300_40)
             cx, cy = clock.centre()
-            before = {w.id for w in s.windows()}
-            s.click(cx, cy + 30, button=3)
-            menus = wait_for(lambda: s.popups(before))
+            menus, before = s.right_click_menu(cx, cy + 30)
             self.assertTrue(menus, "no menu opened")
             mx, my, mw, mh = s.geometry(menus[0])
             self.assertLessEqual(abs(mx - cx) + abs(my - (cy + 30)), 2, "the menu opens at the pointer")
@@ -40,19 +38,17 @@ class Menu(unittest.TestCase):
             self.assertGreater(second_hand_pixels(s, clock), 10)
             s.key("o", "d")
             self.assertTrue(wait_for(lambda: second_hand_pixels(s, clock) == 0, 3), "second hand still shown")
-            self.assertTrue(wait_for(lambda: not s.popups(before)), "the menu closes after a choice")
+            self.assertTrue(s.menu_closed(before), "the menu closes after a choice")
 
             # Option, then Always remain at Top: the band goes at once.
-            s.click(cx, cy + 30, button=3)
-            wait_for(lambda: s.popups(before))
+            self.assertTrue(s.right_click_menu(cx, cy + 30, before=before)[0], "no menu opened")
             s.key("o", "a")
             self.assertTrue(wait_for(lambda: "_NET_WM_STATE_ABOVE" not in s.wm_state(clock.window), 2))
             time.sleep(1.2)   # a tick re-applies the band the check mark gives
             self.assertNotIn("_NET_WM_STATE_ABOVE", s.wm_state(clock.window))
 
             # Exit from the keyboard ends the program.
-            s.click(cx, cy + 30, button=3)
-            wait_for(lambda: s.popups(before))
+            self.assertTrue(s.right_click_menu(cx, cy + 30, before=before)[0], "no menu opened")
             s.key("x")
             self.assertEqual(clock.wait(5), 0)
 
@@ -60,11 +56,10 @@ class Menu(unittest.TestCase):
         with XSession(wm=True) as s:
             clock = s.start_clock(env=AT_0300_40)
             cx, cy = clock.centre()
-            before = {w.id for w in s.windows()}
-            s.click(cx, cy + 30, button=3)
-            self.assertTrue(wait_for(lambda: s.popups(before)))
+            menus, before = s.right_click_menu(cx, cy + 30)
+            self.assertTrue(menus)
             s.key("Escape")
-            self.assertTrue(wait_for(lambda: not s.popups(before)))
+            self.assertTrue(s.menu_closed(before))
             self.assertIn("_NET_WM_STATE_ABOVE", s.wm_state(clock.window))
             self.assertGreater(second_hand_pixels(s, clock), 10)
             self.assertTrue(clock.running())
@@ -124,11 +119,10 @@ class Drag(unittest.TestCase):
             s.xdotool("windowactivate", clock.window.id)
             self.assertTrue(wait_for(lambda: clock.window.get_attributes().map_state == X.IsViewable, 3))
             cx, cy = clock.centre()
-            before = {w.id for w in s.windows()}
-            s.click(cx, cy + 30, button=3)
-            self.assertTrue(wait_for(lambda: s.popups(before), 2), "the first right click opened no menu")
+            menus, before = s.right_click_menu(cx, cy + 30, 2)
+            self.assertTrue(menus, "the first right click opened no menu")
             s.key("Escape")
-            self.assertTrue(wait_for(lambda: not s.popups(before)))
+            self.assertTrue(s.menu_closed(before))
 
 
 class Band(unittest.TestCase):
@@ -137,12 +131,11 @@ class Band(unittest.TestCase):
             clock = s.start_clock()
             window, place = clock.window.id, clock.geometry()
             cx, cy = clock.centre()
-            before = {w.id for w in s.windows()}
+            before = {w.id for w in s.windows()}   # once: a menu may map the same window each time
             for i in range(20):
-                s.click(cx, cy + 30, button=3)
-                self.assertTrue(wait_for(lambda: s.popups(before)))
+                self.assertTrue(s.right_click_menu(cx, cy + 30, before=before)[0])
                 s.key("o", "a")
-                wait_for(lambda: not s.popups(before))
+                s.menu_closed(before)
                 above = "_NET_WM_STATE_ABOVE" in s.wm_state(clock.window)
                 self.assertEqual(above, i % 2 == 1, i)
             self.assertEqual(s.find("Form1").id, window)

@@ -32,15 +32,6 @@ def stray_windows(s, clock):
     return out
 
 
-def drawn_pixels(s, icon):
-    """How many of the icon's pixels differ clearly from its corner, the
-    host's background."""
-    x, y, w, h = s.geometry(icon)
-    rows = s.pixels(x, y, w, h)
-    background = rows[0][0]
-    return sum(1 for row in rows for p in row if sum(abs(a - b) for a, b in zip(p, background)) > 60)
-
-
 def other_window(s):
     """Another application's window, made the active one."""
     proc = subprocess.Popen(["xmessage", "-geometry", "+10+300", "another window"], env=s.env,
@@ -58,7 +49,7 @@ class XEmbedTray(unittest.TestCase):
             icon = wait_for(lambda: s.docked_icon(clock.pid), 3)
             self.assertIsNotNone(icon, "the icon did not dock into the tray host")
             x, y, w, h = s.geometry(icon)
-            self.assertTrue(wait_for(lambda: drawn_pixels(s, icon) > 60, 2), "the docked icon is blank")
+            self.assertTrue(wait_for(lambda: s.icon_drawn(icon), 2), "the docked icon is blank")
 
             other, window = other_window(s)
             try:
@@ -79,9 +70,7 @@ class XEmbedTray(unittest.TestCase):
             self.assertIsNotNone(icon)
             x, y, w, h = s.geometry(icon)
             px, py = x + w // 2, y + h // 2
-            before = {w.id for w in s.windows()}
-            s.click(px, py, button=3)
-            menus = wait_for(lambda: s.popups(before), 2)
+            menus, _ = s.right_click_menu(px, py, 2)
             self.assertTrue(menus, "no menu opened")
             mx, my, mw, mh = s.geometry(menus[0])
             # At the pointer, moved left as far as the screen's edge needs.
@@ -105,7 +94,7 @@ class XEmbedTray(unittest.TestCase):
             icon = wait_for(lambda: s.docked_icon(clock.pid), 2)
             self.assertIsNotNone(icon, "the icon did not come back within 2 s")
             print("re-docked %.2f s after the host took the tray" % (time.monotonic() - started))
-            self.assertTrue(wait_for(lambda: drawn_pixels(s, icon) > 60, 2))
+            self.assertTrue(wait_for(lambda: s.icon_drawn(icon), 2))
 
             clock.signal(signal.SIGTERM)
             self.assertEqual(clock.wait(5), 0)
@@ -117,11 +106,10 @@ class XEmbedTray(unittest.TestCase):
             time.sleep(0.5)
             self.assertTrue(clock.running())
             cx, cy = clock.centre()
-            before = {w.id for w in s.windows()}
-            s.click(cx, cy + 30, button=3)
-            self.assertTrue(wait_for(lambda: s.popups(before), 2), "the clock's own menu did not open")
+            menus, before = s.right_click_menu(cx, cy + 30, 2)
+            self.assertTrue(menus, "the clock's own menu did not open")
             s.key("Escape")
-            self.assertTrue(wait_for(lambda: not s.popups(before), 2))
+            self.assertTrue(s.menu_closed(before, 2))
             self.assertEqual(stray_windows(s, clock), [])
 
             s.start_tray()
@@ -129,7 +117,7 @@ class XEmbedTray(unittest.TestCase):
             icon = wait_for(lambda: s.docked_icon(clock.pid), 2)
             self.assertIsNotNone(icon, "the icon did not dock when the host started")
             print("docked %.2f s after a late host took the tray" % (time.monotonic() - started))
-            self.assertTrue(wait_for(lambda: drawn_pixels(s, icon) > 60, 2))
+            self.assertTrue(wait_for(lambda: s.icon_drawn(icon), 2))
 
 
 HAVE_SESSION_BUS = bool(shutil.which("dbus-daemon") and importlib.util.find_spec("dbus")
@@ -158,9 +146,7 @@ class StatusNotifierTray(unittest.TestCase):
                 other.wait()
 
             s.move_mouse(400, 450)
-            before = {w.id for w in s.windows()}
-            s.sni_call(items[0], "ContextMenu", 400, 450)
-            menus = wait_for(lambda: s.popups(before), 2)
+            menus, _ = s.open_menu(lambda: s.sni_call(items[0], "ContextMenu", 400, 450), 2)
             self.assertTrue(menus, "no menu opened")
             mx, my, _, _ = s.geometry(menus[0])
             self.assertLessEqual(abs(mx - 400) + abs(my - 450), 2, "the menu opens at the pointer")

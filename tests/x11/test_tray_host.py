@@ -30,7 +30,7 @@ class TrayHostRestarts(unittest.TestCase):
                 took.append(time.monotonic() - started)
                 self.assertIsNotNone(icon, "restart %d: the icon did not come back" % (i + 1))
                 self.assertLessEqual(took[-1], BACK_WITHIN, "restart %d" % (i + 1))
-                time.sleep(0.2)   # the icon's first paint
+                self.assertTrue(wait_for(lambda: s.icon_drawn(icon), 2), "restart %d: the icon is blank" % (i + 1))
                 if i + 1 >= WARM_UP:
                     marks.append((procstat.x_resources(s.d, clock.pid), procstat.memory(clock.pid)["rss"],
                                   procstat.open_files(clock.pid)))

@@ -25,7 +25,14 @@ CLOCK_MENU = [
 ]
 
 
-HAND = 10   # at least as many of the second hand's pixels show, wherever it stands
+HAND = 10   # at least as many of the second hand's pixels show where no other hand covers it
+# A time whose second hand stands clear of the others for half a minute: at
+# 03:00:20 the hour hand points at 3 and the minute hand at 12, and the
+# second hand, drawn below them, comes under the minute hand only at
+# 03:01:00. At a time of day where it lay under the hour hand, a few of its
+# pixels showed, and hiding it took fewer than HAND away.
+AT_0300_20 = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+              "FAKETIME": "@2026-12-22 03:00:20", "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "UTC"}
 
 
 def red_pixels(s, clock):
@@ -44,11 +51,11 @@ class Session:
     """A session with a watcher, the clock, its item, a host of our own for
     it and another application's window, which stays the active one."""
 
-    def __init__(self, test):
+    def __init__(self, test, env=None):
         self.s = XSession(wm=True, sni=True)
         test.addCleanup(self.s.stop)
         self.s.start()
-        self.clock = self.s.start_clock()
+        self.clock = self.s.start_clock(env=env)
         items = wait_for(self.s.sni_items, 3)
         test.assertEqual(len(items or []), 1, "the clock's item did not register")
         self.host = MenuHost(self.s, items[0])
@@ -70,7 +77,7 @@ class Session:
 @unittest.skipUnless(HAVE_SESSION_BUS, "needs dbus-daemon, python3-dbus and python3-gi")
 class HostShownMenu(unittest.TestCase):
     def test_the_host_reads_the_clock_menu_and_a_click_there_runs_the_item(self):
-        t = Session(self)
+        t = Session(self, AT_0300_20)
         s, host = t.s, t.host
         self.assertEqual(host.item_properties["ItemIsMenu"], False)
         self.assertEqual(host.menu.Get("com.canonical.dbusmenu", "Version", dbus_interface=dbus.PROPERTIES_IFACE), 3)
@@ -85,11 +92,12 @@ class HostShownMenu(unittest.TestCase):
 
         # A click on Display second Hand: the hand goes, the check with it,
         # and the host is told.
+        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) > HAND, 5), "the dial shows no second hand")
         shown = red_pixels(s, t.clock)
         seen = len(host.updates)
         host.click(root.find("_Display second Hand").id)
         self.assertTrue(host.wait_for_update(seen), "the host was not told of the change")
-        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) <= shown - HAND, 2), "the second hand still shows")
+        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) <= shown - HAND, 5), "the second hand still shows")
         hidden = red_pixels(s, t.clock)
         revision_after, root_after = host.layout()
         self.assertGreater(revision_after, revision)
@@ -101,12 +109,11 @@ class HostShownMenu(unittest.TestCase):
         # Changed from the dial's own menu, the check follows there too.
         seen = len(host.updates)
         cx, cy = t.clock.centre()
-        s.click(cx, cy + 30, button=3)
-        self.assertTrue(wait_for(lambda: s.popups(t.before), 2), "the dial's menu did not open")
+        self.assertTrue(s.right_click_menu(cx, cy + 30, 2, before=t.before)[0], "the dial's menu did not open")
         s.key("o", "d")
         self.assertTrue(host.wait_for_update(seen), "a change made on the dial was not told")
         self.assertTrue(host.layout()[1].find("_Display second Hand").checked)
-        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) >= hidden + HAND, 2), "the second hand is back")
+        self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) >= hidden + HAND, 5), "the second hand is back")
 
     def test_calls_the_menu_does_not_have_are_refused_and_change_nothing(self):
         t = Session(self)

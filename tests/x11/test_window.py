@@ -74,7 +74,11 @@ class ClockWindow(unittest.TestCase):
         for tray in (False, True):
             with self.subTest(tray=tray), XSession(wm=True, tray=tray) as s:
                 clock = s.start_clock()
-                time.sleep(0.5)
+                # Under way: the dial painted, and the icon docked and drawn.
+                self.assertTrue(wait_for(clock.painted), "the dial was not painted")
+                if tray:
+                    icon = wait_for(lambda: s.docked_icon(clock.pid), 3)
+                    self.assertTrue(icon and wait_for(lambda: s.icon_drawn(icon), 2), "the icon is blank")
                 started = time.monotonic()
                 server = s.procs.pop("xvfb")
                 server.kill()

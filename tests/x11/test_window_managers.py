@@ -18,16 +18,15 @@ HONOUR_MOTIF_MINIMISE = {"icewm"}
 
 def switch_the_band(s, clock):
     """Option, then Always remain at Top, from the clock menu."""
-    before = {w.id for w in s.windows()}
     cx, cy = clock.centre()
     # IceWM can keep a click on a window that is not active when the pointer
     # has only just come onto it: the click comes a moment later, as a hand's would.
     s.move_mouse(cx, cy + 30)
     time.sleep(0.2)
-    s.click(cx, cy + 30, button=3)
-    assert wait_for(lambda: s.popups(before)), "no menu opened"
+    menus, before = s.right_click_menu(cx, cy + 30)
+    assert menus, "no menu opened"
     s.key("o", "a")
-    wait_for(lambda: not s.popups(before))
+    s.menu_closed(before)
 
 
 class AlwaysOnTop(unittest.TestCase):

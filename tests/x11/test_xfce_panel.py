@@ -101,9 +101,7 @@ class XfcePanel(unittest.TestCase):
             time.sleep(0.3)   # the panel's menu is built from the answer
 
             def right_click_bell():
-                before = {w.id for w in s.windows()}
-                s.click(*where, button=3)
-                menus = wait_for(lambda: s.popups(before), 3)
+                menus, before = s.right_click_menu(*where, 3)
                 self.assertTrue(menus, "no menu opened")
                 self.assertEqual([m for m in menus if s.pid_of(m) == clock.pid], [], "the clock opened its own")
                 s.screenshot(os.path.join(s.logdir, "panel-menu-%d.png" % time.monotonic_ns()))
@@ -114,7 +112,7 @@ class XfcePanel(unittest.TestCase):
             before = right_click_bell()
             s.key("a")
             self.assertTrue(wait_for(lambda: about_dialogs(s, clock), 5), "About did not open from the panel")
-            self.assertTrue(wait_for(lambda: not s.popups(before), 2), "the menu stayed open")
+            self.assertTrue(s.menu_closed(before, 2), "the menu stayed open")
 
             right_click_bell()
             s.key("x")
