@@ -36,11 +36,15 @@ class LocalTime(unittest.TestCase):
                 with self.subTest(tz=tz):
                     fake.jump(utc(moment) - fake.now())
                     clock = s.start_clock(env=dict(fake.env(), TZ=tz))
-                    self.assertTrue(wait_for(lambda: dial.shows(dial.Face(s, clock.window), 4, 40), 4),
-                                    [(h, m) for h in range(12) for m in (10, 40)
-                                     if dial.shows(dial.Face(s, clock.window), h, m)])
-                    clock.kill()
-                    self.assertTrue(wait_for(lambda: s.find("Form1") is None, 10))
+                    try:
+                        self.assertTrue(wait_for(lambda: dial.shows(dial.Face(s, clock.window), 4, 40), 4),
+                                        [(h, m) for h in range(12) for m in (10, 40)
+                                         if dial.shows(dial.Face(s, clock.window), h, m)])
+                    finally:
+                        # Gone before the next case, even when this one failed:
+                        # the next must read its own clock, not this one's.
+                        clock.kill()
+                        self.assertTrue(wait_for(lambda: s.find("Form1") is None, 10))
 
 
 if __name__ == "__main__":
