@@ -56,6 +56,19 @@ WINDOW_MANAGERS = {
 WINDOW_MANAGER_ENV = {"kwin": {"KWIN_COMPOSE": "N"}, "kwin-composited": {"KWIN_COMPOSE": "O"}}
 
 
+def end(proc, grace):
+    """Asks a process still running to end, and kills it after grace
+    seconds if it has not."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 class XSession:
     """Xvfb on a display of its own, with a window manager (openbox, or the
     one named by wm) and trayer when asked. With sni=True it also runs a
@@ -166,13 +179,8 @@ class XSession:
             self._bus = None
         for name in ("tray", "panel", "sni", "wm", "bus", "xvfb"):
             proc = self.procs.pop(name, None)
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(3)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            if proc:
+                end(proc, 3)
             if proc and proc.stdout:
                 proc.stdout.close()
         for f in self.logs:
@@ -674,13 +682,8 @@ class KWinWaylandSession(XSession):
         proc = self.procs.pop("kwin", None)
         for clock in self.clocks:
             clock.kill()
-        if proc and proc.poll() is None:
-            proc.terminate()
-            try:
-                proc.wait(5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+        if proc:
+            end(proc, 5)
         for sock in getattr(self, "_sockets", []):
             sock.close()
         for path in (getattr(self, "_path", None), getattr(self, "_lock", None)):
