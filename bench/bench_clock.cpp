@@ -99,8 +99,12 @@ void BM_RasteriseSecondHand(benchmark::State& state)
     int second = 0;
     for (auto _ : state) {
         const double phi = (6 * second - 90) * 3.14 / 180;
-        const Figure hand{Figure::Line, (70 - std::cos(phi) * 10 + 0.5) * scale, (70 - std::sin(phi) * 10 + 0.5) * scale,
-                          (70 + 40 * std::cos(phi) + 0.5) * scale, (70 + 40 * std::sin(phi) + 0.5) * scale, scale,
+        const Figure hand{Figure::Line,
+                          (70 - std::cos(phi) * 10 + 0.5) * scale,
+                          (70 - std::sin(phi) * 10 + 0.5) * scale,
+                          (70 + 40 * std::cos(phi) + 0.5) * scale,
+                          (70 + 40 * std::sin(phi) + 0.5) * scale,
+                          scale,
                           scale > 1 ? Figure::Round : Figure::Square};
         benchmark::DoNotOptimize(Rasterise(hand));
         second = (second + 1) % 60;

@@ -21,7 +21,7 @@ struct NOTIFYICONDATA {
     std::uint32_t uFlags = 0;
     std::uint32_t uCallbackMessage = 0;
     platform::HICON hIcon = 0;
-    std::string szTip = std::string(64, '\0');   // always 64 characters
+    std::string szTip = std::string(64, '\0'); // always 64 characters
 
     using Wire = std::array<std::uint8_t, platform::NOTIFYICONDATA_SIZE>;
     Wire toWire() const;

@@ -12,7 +12,7 @@ public:
     platform::Label lblTitle;
     platform::Label lblVersion;
     platform::Label Label8;
-    platform::ControlArray<platform::Line, 2> Line1;   // (1) the grey shadow, (0) the white light
+    platform::ControlArray<platform::Line, 2> Line1; // (1) the grey shadow, (0) the white light
     platform::Image Image1;
     platform::Label lblDescription;
     platform::Label Label1;

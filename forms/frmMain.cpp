@@ -32,22 +32,38 @@ const FormDesign Design{
 
 const Timer::Design Timer1Design{.Interval = 1000, .Enabled = True, .AlignToWallClock = true};
 
-const Shape::Design Shape1Design{.Shape = 3, .Left = 980, .Top = 1000, .Width = 150, .Height = 105,
-                                 .FillColor = 0x00C0C0FF, .FillStyle = 0};
+const Shape::Design Shape1Design{
+    .Shape = 3, .Left = 980, .Top = 1000, .Width = 150, .Height = 105, .FillColor = 0x00C0C0FF, .FillStyle = 0};
 
-const Label::Design Label2Design{.Caption = "Quartz", .Left = 900, .Top = 1320, .Width = 345, .Height = 180,
-                                 .ForeColor = 0x00000040, .BackStyle = 0, .AutoSize = true};
+const Label::Design Label2Design{.Caption = "Quartz",
+                                 .Left = 900,
+                                 .Top = 1320,
+                                 .Width = 345,
+                                 .Height = 180,
+                                 .ForeColor = 0x00000040,
+                                 .BackStyle = 0,
+                                 .AutoSize = true};
 
-const Label::Design Label1Design{.Caption = "Velkor Clock", .Left = 620, .Top = 700, .Width = 870, .Height = 195,
-                                 .ForeColor = 0x00000040, .BackStyle = 0, .AutoSize = true,
+const Label::Design Label1Design{.Caption = "Velkor Clock",
+                                 .Left = 620,
+                                 .Top = 700,
+                                 .Width = 870,
+                                 .Height = 195,
+                                 .ForeColor = 0x00000040,
+                                 .BackStyle = 0,
+                                 .AutoSize = true,
                                  .Font = {"Tahoma", 8.25f, 400}};
 
 // The stored end points never show: Load places the hands first.
-const Line::Design MinuteHand{.BorderColor = 0x00000000, .BorderWidth = 2, .X1 = 1080, .Y1 = 1080, .X2 = 1440, .Y2 = 840};
-const Line::Design MinuteHighlight{.BorderColor = 0x00FFFFFF, .BorderWidth = 1, .X1 = 1080, .Y1 = 1080, .X2 = 1440, .Y2 = 840};
+const Line::Design MinuteHand{
+    .BorderColor = 0x00000000, .BorderWidth = 2, .X1 = 1080, .Y1 = 1080, .X2 = 1440, .Y2 = 840};
+const Line::Design MinuteHighlight{
+    .BorderColor = 0x00FFFFFF, .BorderWidth = 1, .X1 = 1080, .Y1 = 1080, .X2 = 1440, .Y2 = 840};
 const Line::Design HourHand{.BorderColor = 0x00000040, .BorderWidth = 3, .X1 = 720, .Y1 = 960, .X2 = 1080, .Y2 = 1080};
-const Line::Design HourHighlight{.BorderColor = 0x00FFFFFF, .BorderWidth = 1, .X1 = 720, .Y1 = 960, .X2 = 1080, .Y2 = 1080};
-const Line::Design SecondHand{.BorderColor = 0x000000FF, .BorderWidth = 1, .X1 = 1440, .Y1 = 1440, .X2 = 1080, .Y2 = 1080};
+const Line::Design HourHighlight{
+    .BorderColor = 0x00FFFFFF, .BorderWidth = 1, .X1 = 720, .Y1 = 960, .X2 = 1080, .Y2 = 1080};
+const Line::Design SecondHand{
+    .BorderColor = 0x000000FF, .BorderWidth = 1, .X1 = 1440, .Y1 = 1440, .X2 = 1080, .Y2 = 1080};
 
 // A hand of length L with a tail T behind the centre C, at an angle theta in
 // degrees from 3 o'clock, clockwise on the screen. The angle is turned into
@@ -65,8 +81,8 @@ void PlaceHand(Line& hand, double theta, double L, double T, Long C)
 
 MainForm::MainForm()
     : Form(Design), Timer1(*this, Timer1Design), Shape1(*this, Shape1Design), Label2(*this, Label2Design),
-      lnMinute(*this, MinuteHand, MinuteHighlight), lnHour(*this, HourHand, HourHighlight),
-      lnSecond(*this, SecondHand), Label1(*this, Label1Design)
+      lnMinute(*this, MinuteHand, MinuteHighlight), lnHour(*this, HourHand, HourHighlight), lnSecond(*this, SecondHand),
+      Label1(*this, Label1Design)
 {
     // From front to back: the hub over everything, the brand label under
     // the hands.

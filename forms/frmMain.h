@@ -18,7 +18,7 @@ public:
     platform::Timer Timer1;
     platform::Shape Shape1;
     platform::Label Label2;
-    platform::ControlArray<platform::Line, 2> lnMinute;   // (0) the hand, (1) its highlight
+    platform::ControlArray<platform::Line, 2> lnMinute; // (0) the hand, (1) its highlight
     platform::ControlArray<platform::Line, 2> lnHour;
     platform::Line lnSecond;
     platform::Label Label1;

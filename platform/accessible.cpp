@@ -32,7 +32,8 @@ bool describe(const Form& form, const Control& control, Node& node)
         const auto& image = static_cast<const Image&>(control);
         if (image.Visible == False || image.AccessibleName.empty())
             return false;
-        node = {AccessibleRole::Graphic, image.AccessibleName, {}, image.bounds(CoreOf(form).pixelsPerUnit()).aligned()};
+        node = {
+            AccessibleRole::Graphic, image.AccessibleName, {}, image.bounds(CoreOf(form).pixelsPerUnit()).aligned()};
         return true;
     }
     case Control::Kind::CommandButton: {
@@ -99,7 +100,7 @@ void Ticked(Form& form)
     if (!core.loaded() || !backend::assistiveTechnologyListening())
         return;
     if (!core.toldValue)
-        return;   // nobody has asked about it yet
+        return; // nobody has asked about it yet
     std::string now = ValueOf(form);
     if (now == *core.toldValue)
         return;
@@ -107,4 +108,4 @@ void Ticked(Form& form)
     core.window()->accessibleValueChanged();
 }
 
-} // namespace accessible
+} // namespace platform::accessible

@@ -21,9 +21,9 @@ namespace accessible {
 struct Node {
     AccessibleRole role = AccessibleRole::Window;
     std::string name;
-    std::string value;                 // what it shows beyond its name: a clock's time
-    Rect place;                        // in pixels of the client area
-    const CommandButton* button = nullptr;   // a push button of the system's own, which describes itself
+    std::string value; // what it shows beyond its name: a clock's time
+    Rect place; // in pixels of the client area
+    const CommandButton* button = nullptr; // a push button of the system's own, which describes itself
 };
 
 struct Tree {

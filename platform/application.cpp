@@ -26,7 +26,8 @@ std::string_view ProgramName(int argc, char** argv)
     constexpr std::string_view exe = ".exe";
     if (name.size() > exe.size()) {
         const std::string_view end = name.substr(name.size() - exe.size());
-        if (std::equal(end.begin(), end.end(), exe.begin(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+        if (std::equal(end.begin(), end.end(), exe.begin(),
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
             name.remove_suffix(exe.size());
     }
     return name;

@@ -10,8 +10,8 @@ namespace platform {
 
 struct Asset {
     const char* name;
-    const void* data;          // bytes, or 32-bit words for decoded pixels
-    std::size_t size;          // in bytes
+    const void* data; // bytes, or 32-bit words for decoded pixels
+    std::size_t size; // in bytes
 };
 
 std::span<const Asset> Assets();

@@ -27,7 +27,7 @@ class Timer;
 struct Coverage;
 struct Date;
 struct MenuEntry;
-}
+} // namespace platform
 
 namespace platform::backend {
 
@@ -36,9 +36,9 @@ struct WindowStyle {
     enum class Border { None, Sizable, FixedDialog } border = Border::Sizable;
     bool minButton = true, maxButton = true;
     bool showInTaskbar = true;
-    int clientWidth = 0, clientHeight = 0;   // pixels
+    int clientWidth = 0, clientHeight = 0; // pixels
     std::string caption;
-    Handle icon = 0;                         // a picture handle, 0 for none
+    Handle icon = 0; // a picture handle, 0 for none
     // A window of the desktop itself: on every workspace, and shown without
     // taking the keyboard from the window the user is typing in.
     bool onEveryWorkspace = false;
@@ -47,8 +47,8 @@ struct WindowStyle {
 
 // Where a window goes when it is first shown.
 struct Placement {
-    bool bySystem = true;                    // where the system places new windows
-    int clientLeft = 0, clientTop = 0;       // otherwise the client area's top left on the screen
+    bool bySystem = true; // where the system places new windows
+    int clientLeft = 0, clientTop = 0; // otherwise the client area's top left on the screen
 };
 
 // The native window of one form. It holds only what the window system needs;
@@ -58,15 +58,15 @@ public:
     virtual ~Window() = default;
 
     virtual void show(const Placement& placement) = 0;
-    virtual void bringForward() = 0;         // raised, activated and back from minimised
+    virtual void bringForward() = 0; // raised, activated and back from minimised
     virtual bool visible() const = 0;
     virtual void setWindowState(Integer state) = 0;
     virtual void setCaption(const std::string& caption) = 0;
-    virtual void setPointer(Handle icon) = 0;    // 0: the ordinary arrow
+    virtual void setPointer(Handle icon) = 0; // 0: the ordinary arrow
     virtual void setTopMost(bool topMost) = 0;
-    virtual void setShape(const Region* shape) = 0;   // nullptr: the whole window
+    virtual void setShape(const Region* shape) = 0; // nullptr: the whole window
     virtual bool activate() = 0;
-    virtual void moveWithMouse() = 0;        // returns when the button is released
+    virtual void moveWithMouse() = 0; // returns when the button is released
     // Shows the menu at the pointer, or at a pixel of the client area, and
     // returns the item chosen, or nullptr.
     virtual Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) = 0;
@@ -114,10 +114,10 @@ void showMessage(const std::string& title, const std::string& text, bool error);
 // Two programs asking at the same instant never both claim it.
 enum class SessionClaim { Claimed, Taken, Unknown };
 SessionClaim claimSession(const std::string& name, std::function<void()> startedAgain);
-int loop();                                  // until quit()
-void quit();                                 // every window hidden, every loop left
-void post(std::function<void()> task);       // runs after the event in progress
-void finish();                               // after the last window has gone
+int loop(); // until quit()
+void quit(); // every window hidden, every loop left
+void post(std::function<void()> task); // runs after the event in progress
+void finish(); // after the last window has gone
 
 bool releaseCapture();
 

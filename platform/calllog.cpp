@@ -10,13 +10,29 @@ std::vector<Call>& log()
     static std::vector<Call> calls;
     return calls;
 }
-}
+} // namespace
 
-void CallLog::start() { log().clear(); on = true; }
-void CallLog::stop() { on = false; }
-bool CallLog::recording() { return on; }
-const std::vector<Call>& CallLog::calls() { return log(); }
-void CallLog::clear() { log().clear(); }
+void CallLog::start()
+{
+    log().clear();
+    on = true;
+}
+void CallLog::stop()
+{
+    on = false;
+}
+bool CallLog::recording()
+{
+    return on;
+}
+const std::vector<Call>& CallLog::calls()
+{
+    return log();
+}
+void CallLog::clear()
+{
+    log().clear();
+}
 
 std::vector<Call> CallLog::named(const std::string& name)
 {
@@ -27,7 +43,10 @@ std::vector<Call> CallLog::named(const std::string& name)
     return out;
 }
 
-void CallLog::watch(std::function<void(const Call&)> w) { watcher = std::move(w); }
+void CallLog::watch(std::function<void(const Call&)> w)
+{
+    watcher = std::move(w);
+}
 
 void CallLog::add(Call call)
 {

@@ -18,7 +18,7 @@ struct Call {
 
     std::string name;
     std::vector<std::int64_t> args;
-    std::vector<std::uint8_t> data;   // a record passed by address, copied as it was on entry
+    std::vector<std::uint8_t> data; // a record passed by address, copied as it was on entry
     std::int64_t result = 0;
 
     bool operator==(const Call&) const = default;
@@ -26,7 +26,7 @@ struct Call {
 
 class CallLog {
 public:
-    static void start();                       // clear and begin recording
+    static void start(); // clear and begin recording
     static void stop();
     static bool recording();
     static const std::vector<Call>& calls();
@@ -37,7 +37,7 @@ public:
     // so a test can look at the state the call finds.
     static void watch(std::function<void(const Call&)> watcher);
 
-    static void add(Call call);                // used by the call wrappers
+    static void add(Call call); // used by the call wrappers
     static void setLastResult(std::int64_t result);
 };
 

@@ -8,16 +8,25 @@ namespace platform {
 
 struct Date {
     int Year = 0, Month = 0, Day = 0;
-    int Hour = 0, Minute = 0, Second = 0;   // 0-23, 0-59, 0-59
+    int Hour = 0, Minute = 0, Second = 0; // 0-23, 0-59, 0-59
 };
 
 Date Now();
 // The C library's local time now: std::localtime, which on Linux takes a
 // change of time zone made while the program runs.
 Date CLocalTime();
-inline int Hour(const Date& d) { return d.Hour; }
-inline int Minute(const Date& d) { return d.Minute; }
-inline int Second(const Date& d) { return d.Second; }
+inline int Hour(const Date& d)
+{
+    return d.Hour;
+}
+inline int Minute(const Date& d)
+{
+    return d.Minute;
+}
+inline int Second(const Date& d)
+{
+    return d.Second;
+}
 
 // For the run time: the time Now() last gave, which is what the clock's
 // hands show; nothing before it was first asked.
@@ -30,9 +39,9 @@ std::optional<Date> LastRead();
 // clock. A new minute, or the clock going back, is asked for anew.
 class LocalClock {
 public:
-    using Read = Date (*)();   // the local time now
+    using Read = Date (*)(); // the local time now
     explicit LocalClock(Read read) : read_(read) {}
-    Date at(std::time_t t);   // t: the clock now, in seconds
+    Date at(std::time_t t); // t: the clock now, in seconds
     // The system says its time or its zone changed: the next second is
     // asked for anew.
     void forget() { last_ = read_last_ = {}; }

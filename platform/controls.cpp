@@ -109,8 +109,8 @@ PictureBox::PictureBox(Form& form, const char* picture)
 }
 
 CommandButton::CommandButton(Form& form, const Design& d)
-    : BoxControl(form, Kind::CommandButton, d.Left, d.Top, d.Width, d.Height), Caption(d.Caption),
-      Default(d.Default), Cancel(d.Cancel), TabIndex(d.TabIndex)
+    : BoxControl(form, Kind::CommandButton, d.Left, d.Top, d.Width, d.Height), Caption(d.Caption), Default(d.Default),
+      Cancel(d.Cancel), TabIndex(d.TabIndex)
 {
 }
 
@@ -131,8 +131,7 @@ Menu::Menu(Form& form, std::string caption, Boolean checked)
 }
 
 Menu::Menu(Menu& parent, std::string caption, Boolean checked)
-    : Control(parent.form(), Kind::Menu), Caption(std::move(caption)), Checked(*this, checked),
-      parent_(&parent)
+    : Control(parent.form(), Kind::Menu), Caption(std::move(caption)), Checked(*this, checked), parent_(&parent)
 {
     parent.items_.push_back(this);
 }

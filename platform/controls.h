@@ -86,7 +86,7 @@ public:
     struct Design {
         OLE_COLOR BorderColor = SystemWindowText;
         Integer BorderWidth = 1;
-        Integer BorderStyle = 1;            // 1 solid, 6 inside solid
+        Integer BorderStyle = 1; // 1 solid, 6 inside solid
         Single X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     };
     Line(Form& form, const Design& d);
@@ -107,7 +107,9 @@ template <typename C, std::size_t N>
 class ControlArray {
 public:
     template <typename... Designs>
-    ControlArray(Form& form, const Designs&... designs) : items_{C(form, designs)...} {}
+    ControlArray(Form& form, const Designs&... designs) : items_{C(form, designs)...}
+    {
+    }
 
     C& operator()(std::size_t index) { return items_.at(index); }
 
@@ -119,10 +121,10 @@ private:
 class Shape : public BoxControl {
 public:
     struct Design {
-        Integer Shape = 0;                  // 0 rectangle, 3 circle
+        Integer Shape = 0; // 0 rectangle, 3 circle
         Single Left = 0, Top = 0, Width = 0, Height = 0;
         OLE_COLOR FillColor = 0;
-        Integer FillStyle = 1;              // 0 solid, 1 transparent
+        Integer FillStyle = 1; // 0 solid, 1 transparent
         OLE_COLOR BorderColor = SystemWindowText;
         Integer BorderWidth = 1;
     };
@@ -145,10 +147,10 @@ public:
         std::string Caption;
         Single Left = 0, Top = 0, Width = 0, Height = 0;
         OLE_COLOR ForeColor = SystemWindowText;
-        Integer BackStyle = 1;              // 0 transparent, 1 opaque
+        Integer BackStyle = 1; // 0 transparent, 1 opaque
         bool AutoSize = false;
         bool WordWrap = false;
-        platform::Font Font{};              // empty Name: the form's font
+        platform::Font Font{}; // empty Name: the form's font
     };
     Label(Form& form, const Design& d);
 
@@ -170,8 +172,8 @@ class Image : public BoxControl {
 public:
     struct Design {
         Single Left = 0, Top = 0, Width = 0, Height = 0;
-        const char* Picture = "";           // embedded asset name
-        const char* AccessibleName = "";    // what a screen reader says the picture shows
+        const char* Picture = ""; // embedded asset name
+        const char* AccessibleName = ""; // what a screen reader says the picture shows
     };
     Image(Form& form, const Design& d);
 
@@ -198,8 +200,8 @@ public:
     struct Design {
         std::string Caption;
         Single Left = 0, Top = 0, Width = 0, Height = 0;
-        bool Default = false;               // Enter presses it
-        bool Cancel = false;                // Escape presses it
+        bool Default = false; // Enter presses it
+        bool Cancel = false; // Escape presses it
         Integer TabIndex = 0;
     };
     CommandButton(Form& form, const Design& d);
@@ -231,7 +233,7 @@ public:
     Property<Boolean> Enabled;
     bool AlignToWallClock;
 
-    ClickEvent OnTimer;   // the Timer event
+    ClickEvent OnTimer; // the Timer event
 
     // For the run time: when it last ticked (wall-clock milliseconds),
     // whether it is armed to fire at every interval, and whether a tick is

@@ -6,8 +6,8 @@ namespace platform {
 
 namespace {
 bool ended = false;
-std::optional<std::string> failure;   // why the run time could not go on
-}
+std::optional<std::string> failure; // why the run time could not go on
+} // namespace
 
 void End()
 {

@@ -53,11 +53,16 @@ void MouseDown(Form& form, Integer button, Integer shift, int x, int y)
 void MouseMove(Form& form, Integer buttons, Integer shift, int x, int y)
 {
     std::uint32_t keys = 0;
-    if (buttons & LeftButton) keys |= MK_LBUTTON;
-    if (buttons & RightButton) keys |= MK_RBUTTON;
-    if (buttons & MiddleButton) keys |= MK_MBUTTON;
-    if (shift & 1) keys |= MK_SHIFT;
-    if (shift & 2) keys |= MK_CONTROL;
+    if (buttons & LeftButton)
+        keys |= MK_LBUTTON;
+    if (buttons & RightButton)
+        keys |= MK_RBUTTON;
+    if (buttons & MiddleButton)
+        keys |= MK_MBUTTON;
+    if (shift & 1)
+        keys |= MK_SHIFT;
+    if (shift & 2)
+        keys |= MK_CONTROL;
     const auto lParam = static_cast<std::int32_t>((static_cast<std::uint32_t>(y) & 0xFFFF) << 16 |
                                                   (static_cast<std::uint32_t>(x) & 0xFFFF));
     WindowProc(form.hWnd(), WM_MOUSEMOVE, keys, lParam);
@@ -70,11 +75,16 @@ std::int32_t WindowProc(Handle hWnd, std::uint32_t msg, std::uint32_t wParam, st
         return 0;
     if (msg == WM_MOUSEMOVE) {
         Integer button = 0, shift = 0;
-        if (wParam & MK_LBUTTON) button |= LeftButton;
-        if (wParam & MK_RBUTTON) button |= RightButton;
-        if (wParam & MK_MBUTTON) button |= MiddleButton;
-        if (wParam & MK_SHIFT) shift |= 1;
-        if (wParam & MK_CONTROL) shift |= 2;
+        if (wParam & MK_LBUTTON)
+            button |= LeftButton;
+        if (wParam & MK_RBUTTON)
+            button |= RightButton;
+        if (wParam & MK_MBUTTON)
+            button |= MiddleButton;
+        if (wParam & MK_SHIFT)
+            shift |= 1;
+        if (wParam & MK_CONTROL)
+            shift |= 2;
         const auto x = static_cast<std::int16_t>(lParam & 0xFFFF);
         const auto y = static_cast<std::int16_t>(lParam >> 16 & 0xFFFF);
         form->Form_MouseMove(button, shift, toUnits(*form, x), toUnits(*form, y));
@@ -91,7 +101,8 @@ void ContextMenuKey(Form& form)
     if (Ended() || !core.loaded())
         return;
     const Region* shape = gdi::FindRegion(core.shapeRegion());
-    const Rect outline = shape && !shape->empty() ? shape->bounds() : Rect{0, 0, core.clientWidth(), core.clientHeight()};
+    const Rect outline =
+        shape && !shape->empty() ? shape->bounds() : Rect{0, 0, core.clientWidth(), core.clientHeight()};
     const Point centre{(outline.left + outline.right) / 2, (outline.top + outline.bottom) / 2};
     KeyboardPopup here(centre);
     MouseDown(form, RightButton, 0, centre.x, centre.y);
@@ -129,7 +140,7 @@ void TimerFired(Timer& timer)
         timer.lastTick = now;
         Tick(timer);
         if (Ended() || !CoreOf(timer.form()).loaded() || timer.Enabled == False)
-            return;   // the tick stopped it, or ended the program
+            return; // the tick stopped it, or ended the program
     }
     // A timer already firing at every interval, at its phase, runs on.
     if (wake.repeat && timer.armedRepeating)

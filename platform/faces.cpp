@@ -7,7 +7,7 @@ namespace platform {
 BuiltInFace BuiltInFaceFor(const Font& font)
 {
     const int weight = std::clamp(font.Bold ? 700 : int(font.Weight), 100, 900);
-    if (font.Name == "Haettenschweiler")   // heavy and narrower still: the condensed look, in its designed width
+    if (font.Name == "Haettenschweiler") // heavy and narrower still: the condensed look, in its designed width
         return {"DejaVuSansCondensed-Bold.ttf", "DejaVu Sans Condensed", "Bold", 700, 54};
     if (font.Name == "Comic Sans MS")
         return {"ComicNeue-Regular.otf", "Comic Neue", "Regular", weight, 100};

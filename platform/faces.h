@@ -10,11 +10,11 @@
 namespace platform {
 
 struct BuiltInFace {
-    std::string_view file;     // among the assets
-    const char* family;        // as the face names itself
+    std::string_view file; // among the assets
+    const char* family; // as the face names itself
     const char* style;
-    int weight;                // 100 to 900
-    int stretch;               // percent of the normal width asked for
+    int weight; // 100 to 900
+    int stretch; // percent of the normal width asked for
     // The face is bold only in its bitmaps: its outlines are those of the
     // regular face. Where it has no bitmaps for the size, its outlines are
     // made heavier.

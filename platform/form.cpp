@@ -68,8 +68,8 @@ std::vector<std::unique_ptr<Form>>& unloaded()
 Form::Form(const FormDesign& design)
     : ScaleMode(*this, ScaleTwips), AutoRedraw(*this, False), WindowState(*this, WindowNormal),
       MousePointer(*this, design.MousePointer), MouseIcon(*this, Picture{}), Caption(*this, design.Caption),
-      Icon(LoadResPicture(design.Icon)), BackgroundPicture(LoadResPicture(design.Picture)),
-      BackColor(design.BackColor), Font(design.Font), core_(std::make_unique<FormCore>(*this, design))
+      Icon(LoadResPicture(design.Icon)), BackgroundPicture(LoadResPicture(design.Picture)), BackColor(design.BackColor),
+      Font(design.Font), core_(std::make_unique<FormCore>(*this, design))
 {
 }
 
@@ -145,7 +145,7 @@ void Form::releaseWindow()
         gdi::DeleteRegion(core.shapeRegion_);
     core.shapeRegion_ = 0;
     core.window_->close();
-    (void)core.window_.release();   // the window deletes itself once the event in progress is over
+    (void)core.window_.release(); // the window deletes itself once the event in progress is over
     core.scene_ = nullptr;
     scene_.reset();
     RemoveWindow(core.hWnd_);
@@ -274,7 +274,7 @@ void Form::controlChanged(Control& control)
         ArmTimer(static_cast<Timer&>(control));
         return;
     case Control::Kind::Menu:
-        MenuCheckChanged();   // its only property that tells: Checked
+        MenuCheckChanged(); // its only property that tells: Checked
         return;
     case Control::Kind::CommandButton:
     case Control::Kind::PictureBox:
@@ -311,11 +311,20 @@ std::vector<DefaultInstanceBase*>& instances()
     static std::vector<DefaultInstanceBase*> list;
     return list;
 }
-}
+} // namespace
 
-DefaultInstanceBase::DefaultInstanceBase() { instances().push_back(this); }
-DefaultInstanceBase::~DefaultInstanceBase() { std::erase(instances(), this); }
-const std::vector<DefaultInstanceBase*>& DefaultInstances() { return instances(); }
+DefaultInstanceBase::DefaultInstanceBase()
+{
+    instances().push_back(this);
+}
+DefaultInstanceBase::~DefaultInstanceBase()
+{
+    std::erase(instances(), this);
+}
+const std::vector<DefaultInstanceBase*>& DefaultInstances()
+{
+    return instances();
+}
 
 void DefaultInstanceBase::adopt(Form& form)
 {
@@ -340,7 +349,7 @@ void DeleteUnloadedForms()
 
 void DefaultInstanceBase::abandon(std::unique_ptr<Form> form)
 {
-    static auto* abandoned = new std::vector<std::unique_ptr<Form>>;   // never destroyed, on purpose
+    static auto* abandoned = new std::vector<std::unique_ptr<Form>>; // never destroyed, on purpose
     abandoned->push_back(std::move(form));
 }
 

@@ -44,14 +44,14 @@ public:
 
     // Read-only properties.
     Handle hWnd() const;
-    Handle hDC() const;               // device context on the persistent image, with AutoRedraw
+    Handle hDC() const; // device context on the persistent image, with AutoRedraw
     Single ScaleWidth() const;
     Single ScaleHeight() const;
     Boolean Visible() const;
 
     // Methods.
-    void Show();                      // modeless; brings an already shown form forward
-    void PopupMenu(Menu& menu);       // at the pointer; returns when the menu closes
+    void Show(); // modeless; brings an already shown form forward
+    void PopupMenu(Menu& menu); // at the pointer; returns when the menu closes
 
     // Events.
     virtual void Form_Load() {}
@@ -99,9 +99,9 @@ void Unload(Form& form);
 
 class DefaultInstanceBase {
 public:
-    virtual Form& form() = 0;         // loads the form at the first reference
+    virtual Form& form() = 0; // loads the form at the first reference
     virtual Form* loadedForm() = 0;
-    virtual void release() = 0;       // hands the form to deferred deletion
+    virtual void release() = 0; // hands the form to deferred deletion
 
 protected:
     DefaultInstanceBase();

@@ -18,7 +18,9 @@
 
 namespace platform {
 
-namespace backend { class Window; }
+namespace backend {
+class Window;
+}
 class DefaultInstanceBase;
 class Form;
 class Scene;
@@ -38,17 +40,17 @@ public:
 
     // The controls from front to back, as the designer stores them.
     const std::vector<Control*>& controls() const { return controls_; }
-    double pixelsPerUnit() const;     // 1 in pixels, 1/15 in twips
-    int clientWidth() const;          // pixels
+    double pixelsPerUnit() const; // 1 in pixels, 1/15 in twips
+    int clientWidth() const; // pixels
     int clientHeight() const;
-    const Font& fontOf(const Label& label) const;   // its own, or the form's
+    const Font& fontOf(const Label& label) const; // its own, or the form's
 
     // The window, while the form is loaded, and what it shows.
     bool loaded() const { return window_ != nullptr; }
     Handle hWnd() const { return hWnd_; }
     backend::Window* window() const { return window_.get(); }
     Scene& scene() const { return *scene_; }
-    const Pixmap& faceImage() const { return face_; }   // the persistent image; empty without AutoRedraw
+    const Pixmap& faceImage() const { return face_; } // the persistent image; empty without AutoRedraw
     Handle faceDC() const { return faceDC_; }
 
     // What the system calls have made of the window.
@@ -56,7 +58,7 @@ public:
     Handle shapeRegion() const { return shapeRegion_; }
     Handle pointerIcon() const { return pointerIcon_; }
     void setTopMost(bool topMost);
-    void setShape(Handle region);     // the form owns the region from now on
+    void setShape(Handle region); // the form owns the region from now on
 
     // The default instance that made the form, while it holds it.
     DefaultInstanceBase* defaultSlot = nullptr;
@@ -71,9 +73,9 @@ private:
     FormDesign design_;
     std::vector<Control*> controls_;
     std::unique_ptr<backend::Window> window_;
-    Scene* scene_ = nullptr;             // the form's own, while it has a window
+    Scene* scene_ = nullptr; // the form's own, while it has a window
     Handle hWnd_ = 0;
-    Integer scaleMode_ = ScaleTwips;     // the unit the controls are placed in
+    Integer scaleMode_ = ScaleTwips; // the unit the controls are placed in
     Pixmap face_;
     Handle faceDC_ = 0;
     Handle shapeRegion_ = 0;

@@ -10,13 +10,13 @@ namespace platform {
 
 struct FormDesign {
     std::string Caption;
-    Integer BorderStyle = 2;          // 0 none, 2 sizable, 3 fixed dialog
-    Long Left = 0, Top = 0;           // client area's top-left corner on the screen
+    Integer BorderStyle = 2; // 0 none, 2 sizable, 3 fixed dialog
+    Long Left = 0, Top = 0; // client area's top-left corner on the screen
     Long ClientWidth = 0, ClientHeight = 0;
-    Integer StartUpPosition = 0;      // 0 manual (Left, Top), 3 where the system places windows
+    Integer StartUpPosition = 0; // 0 manual (Left, Top), 3 where the system places windows
     bool ShowInTaskbar = true;
     bool MinButton = true, MaxButton = true;
-    const char* Icon = "";            // embedded asset names
+    const char* Icon = ""; // embedded asset names
     const char* Picture = "";
     OLE_COLOR BackColor = SystemButtonFace;
     platform::Font Font{"MS Sans Serif", 8.25f, 400};

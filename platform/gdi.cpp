@@ -20,12 +20,27 @@ HandleTable<const Pixmap*>& dcs()
 
 } // namespace
 
-Handle NewRegion(Region region) { return regions().add(std::move(region)); }
-Region* FindRegion(Handle region) { return regions().find(region); }
-bool DeleteRegion(Handle region) { return regions().remove(region); }
-std::size_t LiveRegions() { return regions().size(); }
+Handle NewRegion(Region region)
+{
+    return regions().add(std::move(region));
+}
+Region* FindRegion(Handle region)
+{
+    return regions().find(region);
+}
+bool DeleteRegion(Handle region)
+{
+    return regions().remove(region);
+}
+std::size_t LiveRegions()
+{
+    return regions().size();
+}
 
-Handle NewDC(const Pixmap& image) { return dcs().add(&image); }
+Handle NewDC(const Pixmap& image)
+{
+    return dcs().add(&image);
+}
 
 const Pixmap* ImageOf(Handle dc)
 {
@@ -33,7 +48,13 @@ const Pixmap* ImageOf(Handle dc)
     return image ? *image : nullptr;
 }
 
-void ReleaseDC(Handle dc) { dcs().remove(dc); }
-std::size_t LiveDCs() { return dcs().size(); }
+void ReleaseDC(Handle dc)
+{
+    dcs().remove(dc);
+}
+std::size_t LiveDCs()
+{
+    return dcs().size();
+}
 
 } // namespace platform::gdi

@@ -1,6 +1,5 @@
 #include "hostmenu.h"
 
-
 namespace platform::hostmenu {
 
 namespace {

@@ -26,9 +26,9 @@ using Properties = std::map<std::string, Value>;
 
 struct Node {
     std::int32_t id = 0;
-    Properties properties;          // those that differ from what D-Bus menus assume
+    Properties properties; // those that differ from what D-Bus menus assume
     std::vector<Node> children;
-    const Menu* item = nullptr;     // what a click on it chooses; compared, never read
+    const Menu* item = nullptr; // what a click on it chooses; compared, never read
     bool operator==(const Node&) const = default;
 };
 
@@ -71,7 +71,7 @@ private:
     bool opensMenu_ = false;
     std::uint32_t revision_ = 0;
     std::int32_t lastId_ = 0;
-    std::map<const Menu*, std::int32_t> ids_;   // of the items shown now
+    std::map<const Menu*, std::int32_t> ids_; // of the items shown now
 };
 
 } // namespace platform::hostmenu

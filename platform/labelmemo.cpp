@@ -40,8 +40,8 @@ void LabelMemo::recallOrDraw(PixelView target, Point origin, const Region& parts
         return;
     }
     if (seen_.size() >= SeenCapacity)
-        seen_.erase(std::min_element(seen_.begin(), seen_.end(),
-                                     [](const Seen& a, const Seen& b) { return a.used < b.used; }));
+        seen_.erase(
+            std::min_element(seen_.begin(), seen_.end(), [](const Seen& a, const Seen& b) { return a.used < b.used; }));
     Seen& fresh = seen_.emplace_back();
     fresh.parts = parts;
     const Rect bounds = parts.bounds();

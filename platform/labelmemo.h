@@ -25,7 +25,7 @@ public:
         std::string caption;
         std::uint32_t colour = 0, back = 0;
         int backStyle = 0;
-        RectF rect;        // device pixels
+        RectF rect; // device pixels
         double scale = 0;
         bool operator==(const Look&) const = default;
     };
@@ -48,7 +48,7 @@ private:
     Pixmap under_, over_;
     struct Seen {
         Region parts;
-        Pixmap under, over;   // of parts' bounds
+        Pixmap under, over; // of parts' bounds
         std::uint64_t used = 0;
     };
     std::vector<Seen> seen_;

@@ -13,11 +13,11 @@ namespace platform {
 
 struct MenuEntry {
     Menu* item = nullptr;
-    std::string caption;              // "&" marks the access key
+    std::string caption; // "&" marks the access key
     bool separator = false;
     bool checked = false;
     bool enabled = true;
-    std::vector<MenuEntry> children;  // a submenu, when not empty
+    std::vector<MenuEntry> children; // a submenu, when not empty
 };
 
 // The items under root that show, with their submenus.

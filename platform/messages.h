@@ -9,15 +9,15 @@
 namespace platform {
 
 // Window messages
-inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;      // 512
-inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;    // 513
-inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;      // 514
-inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;  // 515
-inline constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204;    // 516
-inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;      // 517
-inline constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;  // 518
-inline constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;    // 519
-inline constexpr std::uint32_t WM_MBUTTONUP = 0x0208;      // 520
+inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200; // 512
+inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201; // 513
+inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202; // 514
+inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203; // 515
+inline constexpr std::uint32_t WM_RBUTTONDOWN = 0x0204; // 516
+inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205; // 517
+inline constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206; // 518
+inline constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207; // 519
+inline constexpr std::uint32_t WM_MBUTTONUP = 0x0208; // 520
 inline constexpr std::uint32_t WM_NCLBUTTONDOWN = 0x00A1;
 inline constexpr std::uint32_t HTCAPTION = 2;
 

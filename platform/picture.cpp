@@ -13,7 +13,7 @@ namespace {
 struct Held {
     std::string name;
     std::vector<ConstPixelView> images;
-    std::vector<Pixel> own;            // for a picture made from pixels
+    std::vector<Pixel> own; // for a picture made from pixels
 };
 
 HandleTable<Held>& pictures()

@@ -19,7 +19,7 @@ enum class PictureType : Integer { None = 0, Bitmap = 1, Icon = 3 };
 struct Picture {
     PictureType Type = PictureType::None;
     std::uint32_t Handle = 0;
-    int Width = 0;    // pixels
+    int Width = 0; // pixels
     int Height = 0;
 
     bool operator==(const Picture&) const = default;
@@ -53,7 +53,7 @@ ScaledPicture PictureForScale(const Picture& picture, double scale);
 
 struct Font {
     std::string Name;
-    Single Size = 8.25f;        // points
+    Single Size = 8.25f; // points
     Integer Weight = 400;
     bool Bold = false;
     bool Italic = false;

@@ -11,7 +11,8 @@ namespace {
 // The part of the window's rectangle r that both images hold.
 Rect heldByBoth(const Rect& r, const ConstPixelView& a, Point aOrigin, const ConstPixelView& b, Point bOrigin)
 {
-    return r.intersected(a.rect().translated(aOrigin.x, aOrigin.y)).intersected(b.rect().translated(bOrigin.x, bOrigin.y));
+    return r.intersected(a.rect().translated(aOrigin.x, aOrigin.y))
+        .intersected(b.rect().translated(bOrigin.x, bOrigin.y));
 }
 
 } // namespace
@@ -65,7 +66,8 @@ void DrawImage(PixelView target, ConstPixelView image, double x, double y, doubl
     const int left = static_cast<int>(std::lround(x)), top = static_cast<int>(std::lround(y));
     const std::int64_t step = static_cast<std::int64_t>(65536 / scale);
     const auto source = [step](int offset) { return static_cast<int>((offset * step + step / 2) >> 16); };
-    const Rect covers = RectF{double(left), double(top), left + image.width * scale, top + image.height * scale}.aligned();
+    const Rect covers =
+        RectF{double(left), double(top), left + image.width * scale, top + image.height * scale}.aligned();
     for (const Rect& r : clip.intersected(covers.intersected(target.rect())).rects()) {
         for (int ty = r.top; ty < r.bottom; ++ty) {
             const int iy = source(ty - top);

@@ -13,8 +13,14 @@ namespace platform {
 
 using Pixel = std::uint32_t;
 
-constexpr Pixel Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
-constexpr int AlphaOf(Pixel p) { return static_cast<int>(p >> 24); }
+constexpr Pixel Opaque(std::uint32_t rgb)
+{
+    return 0xFF000000u | rgb;
+}
+constexpr int AlphaOf(Pixel p)
+{
+    return static_cast<int>(p >> 24);
+}
 
 // Pixels somebody else owns: rows of width pixels, stride pixels apart.
 struct PixelView {
@@ -35,7 +41,7 @@ struct ConstPixelView {
 
     ConstPixelView() = default;
     ConstPixelView(const Pixel* b, int w, int h, std::ptrdiff_t s) : bits(b), width(w), height(h), stride(s) {}
-    ConstPixelView(const PixelView& v) : bits(v.bits), width(v.width), height(v.height), stride(v.stride) {}   // NOLINT
+    ConstPixelView(const PixelView& v) : bits(v.bits), width(v.width), height(v.height), stride(v.stride) {} // NOLINT
 
     const Pixel* row(int y) const { return bits + y * stride; }
     Pixel at(int x, int y) const { return row(y)[x]; }

@@ -205,8 +205,8 @@ public:
 
 private:
     struct Reach {
-        int first, last;   // the cells reached, clamped as add() clamps
-        std::size_t at;    // where they start in cells_
+        int first, last; // the cells reached, clamped as add() clamps
+        std::size_t at; // where they start in cells_
     };
 
     // Each edge's piece of each row it crosses: f(y, x0, x1, d), with d
@@ -274,13 +274,13 @@ private:
         // of the edge within it; what is added is the change from the last.
         const double s = 1 / (x1 - x0);
         const double f0 = x0 - i0, f1 = x1 - (i1 - 1);
-        const double first = 0.5 * s * (1 - f0) * (1 - f0);   // of column i0
-        const double last = 0.5 * s * f1 * f1;                 // what column i1 - 1 lacks
+        const double first = 0.5 * s * (1 - f0) * (1 - f0); // of column i0
+        const double last = 0.5 * s * f1 * f1; // what column i1 - 1 lacks
         add(y, i0, d * first);
         if (i1 == i0 + 2) {
             add(y, i0 + 1, d * (1 - first - last));
         } else {
-            const double second = s * (1.5 - f0);              // of column i0 + 1
+            const double second = s * (1.5 - f0); // of column i0 + 1
             add(y, i0 + 1, d * (second - first));
             for (int i = i0 + 2; i < i1 - 1; ++i)
                 add(y, i, d * s);
@@ -324,7 +324,7 @@ Coverage thinLine(const Figure& f)
     const int first = static_cast<int>(std::floor(from)), last = static_cast<int>(std::ceil(to)) - 1;
     // The steps run up to a pixel and a half past the ends, where the line
     // carried on would lie as much across as along, at the most.
-    const double half = std::max(0.5, f.penWidth / 2);   // of the ink across a step
+    const double half = std::max(0.5, f.penWidth / 2); // of the ink across a step
     const double reach = half + 1.5 * std::abs(slope);
     const int low = static_cast<int>(std::floor(std::min(minor1, minor2) - reach)) - 1;
     const int high = static_cast<int>(std::floor(std::max(minor1, minor2) + reach)) + 1;

@@ -21,13 +21,13 @@
 namespace platform {
 
 struct Coverage {
-    Rect box;                          // where it lies; empty when it covers nothing
+    Rect box; // where it lies; empty when it covers nothing
     // Row by row from box.top, the columns from the first to the last the
     // figure covers, and how much it covers each: a hand is a few pixels
     // wide on every row of its box.
     struct Span {
         int left, width;
-        std::size_t at;                // where its values start in alpha
+        std::size_t at; // where its values start in alpha
     };
     std::vector<Span> rows;
     std::vector<std::uint8_t> alpha;
@@ -37,7 +37,7 @@ struct Coverage {
     // last, counted from box.left), only those are looked at.
     static Coverage FromGrid(const Rect& box, std::vector<std::uint8_t> grid,
                              const std::vector<std::pair<int, int>>* columns = nullptr);
-    std::uint8_t at(int x, int y) const;   // 0 outside
+    std::uint8_t at(int x, int y) const; // 0 outside
 };
 
 // What is drawn, in device pixels: the kind of figure, its geometry and its

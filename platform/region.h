@@ -24,7 +24,7 @@ struct Rect {
     bool empty() const { return right <= left || bottom <= top; }
     bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
     Rect intersected(const Rect& r) const;
-    Rect united(const Rect& r) const;     // the smallest rectangle holding both
+    Rect united(const Rect& r) const; // the smallest rectangle holding both
     Rect translated(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
     Point topLeft() const { return {left, top}; }
     bool operator==(const Rect&) const = default;
@@ -37,14 +37,14 @@ struct RectF {
     bool empty() const { return right <= left || bottom <= top; }
     RectF united(const RectF& r) const;
     RectF scaled(double k) const { return {left * k, top * k, right * k, bottom * k}; }
-    Rect aligned() const;                 // the whole pixels it touches
+    Rect aligned() const; // the whole pixels it touches
     bool operator==(const RectF&) const = default;
 };
 
 class Region {
 public:
     Region() = default;
-    Region(const Rect& r);   // NOLINT: a rectangle is a region
+    Region(const Rect& r); // NOLINT: a rectangle is a region
 
     enum class Op { And, Or, Xor, Diff };
     static Region combined(const Region& a, const Region& b, Op op);
@@ -53,7 +53,7 @@ public:
     Region intersected(const Region& r) const { return combined(*this, r, Op::And); }
     Region subtracted(const Region& r) const { return combined(*this, r, Op::Diff); }
     Region xored(const Region& r) const { return combined(*this, r, Op::Xor); }
-    Region& operator+=(const Region& r);   // united, in place
+    Region& operator+=(const Region& r); // united, in place
     Region translated(int dx, int dy) const;
     // Every rectangle scaled by k and widened to whole pixels: the device
     // pixels that show a region of a window drawn at k device pixels a pixel.

@@ -35,7 +35,8 @@ std::pair<int, int> reachOf(const Figure& line, int top, int bottom)
     };
     const auto [l0, r0] = at(top - reach);
     const auto [l1, r1] = at(bottom + reach);
-    return {static_cast<int>(std::floor(std::min(l0, l1) - reach)), static_cast<int>(std::ceil(std::max(r0, r1) + reach))};
+    return {static_cast<int>(std::floor(std::min(l0, l1) - reach)),
+            static_cast<int>(std::ceil(std::max(r0, r1) + reach))};
 }
 
 // Edges on the nearest whole device pixels, for what is filled without a blend.
@@ -52,8 +53,8 @@ class Scene::Painter : public ControlVisitor {
 public:
     // The clip must outlive the painter.
     Painter(Scene& scene, const Surface& surface, const Region& clip, bool tick)
-        : scene_(scene), form_(scene.form_), surface_(surface), clip_(clip), tick_(tick),
-          k_(form_.pixelsPerUnit()), s_(surface.scale)
+        : scene_(scene), form_(scene.form_), surface_(surface), clip_(clip), tick_(tick), k_(form_.pixelsPerUnit()),
+          s_(surface.scale)
     {
     }
 
@@ -65,7 +66,8 @@ public:
             return;
         }
         for (const Rect& r : clip_.rects())
-            FillRect(surface_.pixels, r.translated(-surface_.origin.x, -surface_.origin.y), Opaque(rgb(form_.BackColor)));
+            FillRect(surface_.pixels, r.translated(-surface_.origin.x, -surface_.origin.y),
+                     Opaque(rgb(form_.BackColor)));
         // Each device pixel takes the picture pixel under its centre, so the
         // picture's edge falls on the device pixels the window's outline,
         // scaled from pixels by rounding, keeps.
@@ -95,15 +97,16 @@ public:
         if (shape.Visible == False)
             return;
         RectF r = shape.box(k_);
-        if (shape.ShapeKind == 3) {   // a circle as wide as the box's smaller side, centred in it
+        if (shape.ShapeKind == 3) { // a circle as wide as the box's smaller side, centred in it
             const double side = std::min(r.right - r.left, r.bottom - r.top);
             const double cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
             r = {cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2};
         }
-        r = {r.left + 0.5, r.top + 0.5, r.right - 0.5, r.bottom - 0.5};   // the outline lies inside the box
+        r = {r.left + 0.5, r.top + 0.5, r.right - 0.5, r.bottom - 0.5}; // the outline lies inside the box
         const bool round = shape.ShapeKind == 3;
         const auto figure = [&](Figure::Kind kind) {
-            return Figure{kind, r.left * s_, r.top * s_, r.right * s_, r.bottom * s_, shape.BorderWidth * s_, Figure::Flat};
+            return Figure{kind,        r.left * s_, r.top * s_, r.right * s_, r.bottom * s_, shape.BorderWidth * s_,
+                          Figure::Flat};
         };
         if (shape.FillStyle == 0)
             blend(figure(round ? Figure::EllipseFill : Figure::RectFill), shape.FillColor);
@@ -151,8 +154,8 @@ private:
         const ScaledPicture p = PictureForScale(picture, s_);
         if (!p.pixels)
             return;
-        DrawImage(surface_.pixels, p.pixels, left * s_ - surface_.origin.x, top * s_ - surface_.origin.y,
-                  s_ / p.ratio, clip_.translated(-surface_.origin.x, -surface_.origin.y));
+        DrawImage(surface_.pixels, p.pixels, left * s_ - surface_.origin.x, top * s_ - surface_.origin.y, s_ / p.ratio,
+                  clip_.translated(-surface_.origin.x, -surface_.origin.y));
     }
 
     // The label's background, where it has one, and its caption in its
@@ -176,7 +179,13 @@ private:
         const double wrap = l.WordWrap ? (r.right - r.left) / s_ : 0;
         if (t.font != font || t.caption != l.Caption.get() || t.x != r.left || t.y != r.top || t.scale != s_ ||
             t.wrap != wrap) {
-            t = {font, l.Caption, r.left, r.top, s_, wrap, backend::textCoverage(font, l.Caption, r.left, r.top, s_, wrap)};
+            t = {font,
+                 l.Caption,
+                 r.left,
+                 r.top,
+                 s_,
+                 wrap,
+                 backend::textCoverage(font, l.Caption, r.left, r.top, s_, wrap)};
         }
         return t.coverage;
     }
@@ -257,7 +266,7 @@ Region Scene::paint(const Surface& surface, const Region& area, bool tick)
     const int width = static_cast<int>(std::ceil(form_.clientWidth() * s));
     const int height = static_cast<int>(std::ceil(form_.clientHeight() * s));
     if (behindScale_ != s || behindImage_.width() != width || behindImage_.height() != height) {
-        behindImage_ = Pixmap();   // gone before the new one is made, which can take its place
+        behindImage_ = Pixmap(); // gone before the new one is made, which can take its place
         behindImage_ = Pixmap(width, height);
         behindStale_ = Rect{0, 0, form_.clientWidth(), form_.clientHeight()};
     } else if (split != behind_) {
@@ -332,7 +341,8 @@ Region Scene::movedPixels(double s, const Region& area)
         }
         if (edges.size() == 2) {
             const Rect band{edges[0], top, edges[1], bottom};
-            if (joined.empty() || (joined.bottom == top && 2 * areaOf(joined.united(band)) <= 3 * (covered + areaOf(band)))) {
+            if (joined.empty() ||
+                (joined.bottom == top && 2 * areaOf(joined.united(band)) <= 3 * (covered + areaOf(band)))) {
                 joined = joined.united(band);
                 covered += areaOf(band);
                 continue;
@@ -397,7 +407,7 @@ Region Scene::takeChanged(std::vector<Move>* moves)
     Region area;
     for (const Control* c : changed_)
         area += dirtied(*c, moves);
-    changed_.clear();   // its room kept for the next tick
+    changed_.clear(); // its room kept for the next tick
     return area;
 }
 

@@ -80,23 +80,23 @@ private:
 
     // What the changed controls dirtied, and how each moved; they are forgotten.
     Region takeChanged(std::vector<Move>* moves = nullptr);
-    Rect dirtied(const Control& control, std::vector<Move>* moves = nullptr);   // where it was and is, in pixels
+    Rect dirtied(const Control& control, std::vector<Move>* moves = nullptr); // where it was and is, in pixels
     std::size_t indexFromBack(const Control& control) const;
     // The device pixels of area the tick's moves change at density s.
     Region movedPixels(double s, const Region& area);
 
     FormCore& form_;
-    std::map<const Control*, RectF> painted_;   // where each control was last drawn, in pixels
-    std::map<const Line*, LinePlace> lines_;    // and each line's place then
-    std::vector<Move> moves_;                   // of the tick being painted
+    std::map<const Control*, RectF> painted_; // where each control was last drawn, in pixels
+    std::map<const Line*, LinePlace> lines_; // and each line's place then
+    std::vector<Move> moves_; // of the tick being painted
     struct {
         std::vector<Figure> lines;
         std::vector<std::pair<int, int>> spans;
         std::vector<int> edges;
-    } scratch_;                                 // room movedPixels keeps from tick to tick
-    double paintedScale_ = 0;                   // the density of the last paint
-    std::optional<std::size_t> rearmostChanged_;   // since the last paint, counted from the back
-    std::optional<std::size_t> lastRearmost_;      // at the paint before
+    } scratch_; // room movedPixels keeps from tick to tick
+    double paintedScale_ = 0; // the density of the last paint
+    std::optional<std::size_t> rearmostChanged_; // since the last paint, counted from the back
+    std::optional<std::size_t> lastRearmost_; // at the paint before
     int ticking_ = 0;
     std::vector<const Control*> changed_;
     // The background and the controls behind_ from the back, as drawn at

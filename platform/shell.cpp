@@ -20,9 +20,12 @@ bool NotificationArea::notify(std::uint32_t message, const backend::NotifyIcon& 
             return false;
         Icon icon;
         icon.data = record;
-        if (!(record.uFlags & NIF_MESSAGE)) icon.data.uCallbackMessage = 0;
-        if (!(record.uFlags & NIF_ICON)) icon.data.hIcon = 0;
-        if (!(record.uFlags & NIF_TIP)) icon.data.tip.clear();
+        if (!(record.uFlags & NIF_MESSAGE))
+            icon.data.uCallbackMessage = 0;
+        if (!(record.uFlags & NIF_ICON))
+            icon.data.hIcon = 0;
+        if (!(record.uFlags & NIF_TIP))
+            icon.data.tip.clear();
         icon.peer = make_(icon.data);
         if (!icon.peer)
             return false;
@@ -34,9 +37,12 @@ bool NotificationArea::notify(std::uint32_t message, const backend::NotifyIcon& 
             return false;
         backend::NotifyIcon d = it->second.data;
         d.uFlags |= record.uFlags;
-        if (record.uFlags & NIF_MESSAGE) d.uCallbackMessage = record.uCallbackMessage;
-        if (record.uFlags & NIF_ICON) d.hIcon = record.hIcon;
-        if (record.uFlags & NIF_TIP) d.tip = record.tip;
+        if (record.uFlags & NIF_MESSAGE)
+            d.uCallbackMessage = record.uCallbackMessage;
+        if (record.uFlags & NIF_ICON)
+            d.hIcon = record.hIcon;
+        if (record.uFlags & NIF_TIP)
+            d.tip = record.tip;
         if (!it->second.peer->update(d))
             return false;
         it->second.data = std::move(d);
@@ -93,7 +99,7 @@ void NotificationArea::report(Handle hWnd, std::uint32_t uID, std::initializer_l
     const backend::NotifyIcon* found = find(hWnd, uID);
     if (!found || !(found->uFlags & NIF_MESSAGE))
         return;
-    const backend::NotifyIcon data = *found;   // a handler may delete the icon
+    const backend::NotifyIcon data = *found; // a handler may delete the icon
     for (std::uint32_t m : mouseMessages)
         events::WindowProc(data.hWnd, data.uCallbackMessage, data.uID, static_cast<std::int32_t>(m));
 }

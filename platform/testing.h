@@ -47,7 +47,7 @@ void SetMenuChooser(MenuChooser chooser);
 
 struct Pixels {
     int width = 0, height = 0;
-    std::vector<std::uint32_t> argb;     // row by row
+    std::vector<std::uint32_t> argb; // row by row
     std::uint32_t at(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
 };
 // The window's client area as it is drawn now, at one pixel per pixel,
@@ -63,7 +63,10 @@ std::vector<std::uint32_t> ReadAllPixels(Handle hdc, int& width, int& height);
 
 // What the window shows of itself: its shape, as rectangles; empty for the
 // whole window.
-struct Rect { int left, top, right, bottom; bool operator==(const Rect&) const = default; };
+struct Rect {
+    int left, top, right, bottom;
+    bool operator==(const Rect&) const = default;
+};
 std::vector<Rect> WindowShape(Form& form);
 std::vector<Rect> RegionRects(Handle region);
 
@@ -78,7 +81,7 @@ Pixels PicturePixels(const Picture& picture);
 void ResetForms();
 
 bool IsTopMost(Form& form);
-int PointerState(Form& form);            // 0 arrow, otherwise the HICON shown
+int PointerState(Form& form); // 0 arrow, otherwise the HICON shown
 std::size_t TrayIcons();
 
 // A notification-area icon as the shell has it; nullopt when the shell has
@@ -99,7 +102,7 @@ enum class Key { Enter, Escape, Space, Tab, Menu, ShiftF10 };
 void PressKey(Form& form, Key key);
 void ClickButton(Form& form, CommandButton& button);
 void CloseBox(Form& form);
-CommandButton* FocusedButton(Form& form);    // nullptr when no button has the focus
+CommandButton* FocusedButton(Form& form); // nullptr when no button has the focus
 
 // What a screen reader learns of a form's window, read back through the
 // system's own accessibility interface: the window and its children in
@@ -121,7 +124,9 @@ bool PressAccessible(Form& form, std::size_t child);
 std::size_t ShownWindows();
 
 // The size a label's caption takes in its font, in pixels, on one line.
-struct TextSize { int width = 0, height = 0; };
+struct TextSize {
+    int width = 0, height = 0;
+};
 TextSize MeasureCaption(Form& form, const Label& label);
 
 } // namespace platform::testing

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-std::string ToAnsi(std::string_view utf8);        // unmappable characters become '?'
-std::string FromAnsi(std::string_view ansi);      // up to the first NUL
+std::string ToAnsi(std::string_view utf8); // unmappable characters become '?'
+std::string FromAnsi(std::string_view ansi); // up to the first NUL
 
 } // namespace platform

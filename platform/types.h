@@ -7,10 +7,10 @@
 
 namespace platform {
 
-using Integer = std::int16_t;   // a 16-bit signed integer
-using Long = std::int32_t;      // a 32-bit signed integer
+using Integer = std::int16_t; // a 16-bit signed integer
+using Long = std::int32_t; // a 32-bit signed integer
 using Single = float;
-using Boolean = std::int16_t;   // True is -1, False is 0
+using Boolean = std::int16_t; // True is -1, False is 0
 
 inline constexpr Boolean True = -1;
 inline constexpr Boolean False = 0;
@@ -27,9 +27,18 @@ constexpr OLE_COLOR ColourOf(int r, int g, int b)
 {
     return static_cast<OLE_COLOR>(r) | static_cast<OLE_COLOR>(g) << 8 | static_cast<OLE_COLOR>(b) << 16;
 }
-constexpr int RedOf(OLE_COLOR c) { return static_cast<int>(c & 0xFF); }
-constexpr int GreenOf(OLE_COLOR c) { return static_cast<int>(c >> 8 & 0xFF); }
-constexpr int BlueOf(OLE_COLOR c) { return static_cast<int>(c >> 16 & 0xFF); }
+constexpr int RedOf(OLE_COLOR c)
+{
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int GreenOf(OLE_COLOR c)
+{
+    return static_cast<int>(c >> 8 & 0xFF);
+}
+constexpr int BlueOf(OLE_COLOR c)
+{
+    return static_cast<int>(c >> 16 & 0xFF);
+}
 
 // The run time's system colours. They are fixed, never taken from the
 // desktop: the outline of the clock is cut by comparing against the button
@@ -48,7 +57,7 @@ inline constexpr Integer RightButton = 2;
 inline constexpr Integer MiddleButton = 4;
 
 inline constexpr Integer PointerDefault = 0;
-inline constexpr Integer PointerCustom = 99;   // the form's MouseIcon
+inline constexpr Integer PointerCustom = 99; // the form's MouseIcon
 
 // What a form or control is to a screen reader. Default takes it from the
 // design: a fixed dialog is a dialog, any other form a window, a label

@@ -77,7 +77,7 @@ int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw)
     Form* form = FormOf(hWnd);
     if (!form)
         return succeeded(false);
-    CoreOf(*form).setShape(hRgn);   // the region belongs to the window from now on
+    CoreOf(*form).setShape(hRgn); // the region belongs to the window from now on
     return succeeded(true);
 }
 
@@ -132,17 +132,27 @@ int CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, int fnCombineMode)
     int result = RGN_ERROR;
     if (d && a && b) {
         switch (fnCombineMode) {
-        case RGN_AND: *d = a->intersected(*b); break;
+        case RGN_AND:
+            *d = a->intersected(*b);
+            break;
         case RGN_OR:
             if (d == a)
-                *d += *b;   // as the outline grows, row by row
+                *d += *b; // as the outline grows, row by row
             else
                 *d = a->united(*b);
             break;
-        case RGN_XOR: *d = a->xored(*b); break;
-        case RGN_DIFF: *d = a->subtracted(*b); break;
-        case RGN_COPY: *d = *a; break;
-        default: d = nullptr; break;
+        case RGN_XOR:
+            *d = a->xored(*b);
+            break;
+        case RGN_DIFF:
+            *d = a->subtracted(*b);
+            break;
+        case RGN_COPY:
+            *d = *a;
+            break;
+        default:
+            d = nullptr;
+            break;
         }
         if (d)
             result = kindOf(*d);

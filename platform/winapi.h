@@ -21,7 +21,10 @@ using LPARAM = std::int32_t;
 using LRESULT = std::int32_t;
 using COLORREF = std::uint32_t;
 
-constexpr COLORREF RGB(int r, int g, int b) { return ColourOf(r, g, b); }
+constexpr COLORREF RGB(int r, int g, int b)
+{
+    return ColourOf(r, g, b);
+}
 
 // SetWindowPos
 inline constexpr HWND HWND_TOPMOST = static_cast<HWND>(-1);

@@ -42,6 +42,15 @@ bool ProcessEventsUntil(Done done, int timeoutMs = 5000)
 }
 
 // Colours of a rendered pixel, 0xAARRGGBB.
-inline int Red(std::uint32_t p) { return p >> 16 & 0xFF; }
-inline int Green(std::uint32_t p) { return p >> 8 & 0xFF; }
-inline int Blue(std::uint32_t p) { return p & 0xFF; }
+inline int Red(std::uint32_t p)
+{
+    return p >> 16 & 0xFF;
+}
+inline int Green(std::uint32_t p)
+{
+    return p >> 8 & 0xFF;
+}
+inline int Blue(std::uint32_t p)
+{
+    return p & 0xFF;
+}

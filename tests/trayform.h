@@ -12,8 +12,8 @@
 class TrayForm : public platform::Form {
 public:
     TrayForm()
-        : Form(platform::FormDesign{.Caption = "Form1", .BorderStyle = 0, .ClientWidth = 2085, .ClientHeight = 2115,
-                                    .Icon = "bell.ico"}),
+        : Form(platform::FormDesign{
+              .Caption = "Form1", .BorderStyle = 0, .ClientWidth = 2085, .ClientHeight = 2115, .Icon = "bell.ico"}),
           picStopwatch(*this, "stopwatch.ico")
     {
     }
@@ -27,4 +27,7 @@ public:
     std::vector<platform::Single> moves;
 };
 
-inline std::vector<platform::Call> NotifyCalls() { return platform::CallLog::named("Shell_NotifyIconA"); }
+inline std::vector<platform::Call> NotifyCalls()
+{
+    return platform::CallLog::named("Shell_NotifyIconA");
+}

@@ -273,7 +273,7 @@ int loop()
         if (!null::tasks().empty())
             continue;
         if (null::timers().empty())
-            break;   // nothing could ever happen
+            break; // nothing could ever happen
         auto next = null::timers().begin()->second.due;
         for (const auto& [timer, armed] : null::timers())
             next = std::min(next, armed.due);

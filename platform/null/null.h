@@ -78,8 +78,8 @@ private:
     std::string caption_;
     Handle pointer_ = 0;
     bool topMost_ = false;
-    std::optional<Region> shape_;                 // nullopt: the whole window
-    std::optional<backend::Placement> placement_;   // where it was last shown
+    std::optional<Region> shape_; // nullopt: the whole window
+    std::optional<backend::Placement> placement_; // where it was last shown
     int moves_ = 0, broughtForward_ = 0;
     std::vector<Button> buttons_;
     CommandButton* focused_ = nullptr;

@@ -183,13 +183,19 @@ namespace {
 const char* roleName(AccessibleRole role)
 {
     switch (role) {
-    case AccessibleRole::Dialog: return "dialog";
-    case AccessibleRole::Clock: return "clock";
-    case AccessibleRole::StaticText: return "static text";
-    case AccessibleRole::Graphic: return "graphic";
-    case AccessibleRole::PushButton: return "push button";
+    case AccessibleRole::Dialog:
+        return "dialog";
+    case AccessibleRole::Clock:
+        return "clock";
+    case AccessibleRole::StaticText:
+        return "static text";
+    case AccessibleRole::Graphic:
+        return "graphic";
+    case AccessibleRole::PushButton:
+        return "push button";
     case AccessibleRole::Default:
-    case AccessibleRole::Window: break;
+    case AccessibleRole::Window:
+        break;
     }
     return "window";
 }

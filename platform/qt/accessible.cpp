@@ -23,13 +23,19 @@ namespace {
 QAccessible::Role roleFor(AccessibleRole role)
 {
     switch (role) {
-    case AccessibleRole::Dialog: return QAccessible::Dialog;
-    case AccessibleRole::Clock: return QAccessible::Clock;
-    case AccessibleRole::StaticText: return QAccessible::StaticText;
-    case AccessibleRole::Graphic: return QAccessible::Graphic;
-    case AccessibleRole::PushButton: return QAccessible::PushButton;
+    case AccessibleRole::Dialog:
+        return QAccessible::Dialog;
+    case AccessibleRole::Clock:
+        return QAccessible::Clock;
+    case AccessibleRole::StaticText:
+        return QAccessible::StaticText;
+    case AccessibleRole::Graphic:
+        return QAccessible::Graphic;
+    case AccessibleRole::PushButton:
+        return QAccessible::PushButton;
     case AccessibleRole::Default:
-    case AccessibleRole::Window: break;
+    case AccessibleRole::Window:
+        break;
     }
     return QAccessible::Window;
 }
@@ -154,8 +160,9 @@ public:
             return QAccessible::queryAccessibleInterface(window_->buttonOf(*button));
         auto it = painted_.find(index);
         if (it == painted_.end())
-            it = painted_.emplace(index, QAccessible::registerAccessibleInterface(new PaintedAccessible(window_, index)))
-                     .first;
+            it =
+                painted_.emplace(index, QAccessible::registerAccessibleInterface(new PaintedAccessible(window_, index)))
+                    .first;
         return QAccessible::accessibleInterface(it->second);
     }
 

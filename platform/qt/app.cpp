@@ -144,7 +144,7 @@ void startApplication(int& argc, char** argv)
     QPixmapCache::setCacheLimit(0);
     useApplicationStyle();
     describeWindowsToAccessibility();
-    QApplication::setQuitOnLastWindowClosed(false);   // only End or the start-up form's Unload ends the program
+    QApplication::setQuitOnLastWindowClosed(false); // only End or the start-up form's Unload ends the program
     // A tick that waits in an event loop of its own (a menu, a dialog) has
     // its changes painted as any others are, while it waits.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
@@ -165,7 +165,7 @@ std::optional<std::string> open(int argc, char** argv, std::function<void()> clo
 {
     qt::steadyAllocation();
     qt::preferImagesThroughTheSocket();
-    static int count = argc;   // Qt keeps a reference to it
+    static int count = argc; // Qt keeps a reference to it
     if (auto failed = qt::startQt(count, argv))
         return failed;
     qt::sayWhenTheDisplayGoes(ProgramName(argc, argv));

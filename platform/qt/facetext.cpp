@@ -95,7 +95,7 @@ int stretchOver(FT_Face face, int stretch)
 struct Shaped {
     std::vector<PlacedGlyph> glyphs;
     FT_Pos advance = 0;
-    bool complete = true;  // every character has a glyph in the face
+    bool complete = true; // every character has a glyph in the face
 };
 
 Shaped shape(const OpenFace& face, std::string_view text)
@@ -119,7 +119,7 @@ Shaped shape(const OpenFace& face, std::string_view text)
         const hb_position_t kerning = pos[i].x_advance - hb_font_get_glyph_h_advance(face.hb, glyph);
         FT_Pos designed = 0;
         if (FT_Load_Glyph(face.ft, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
-            designed = face.ft->glyph->linearHoriAdvance >> 10;   // 16.16 to 26.6
+            designed = face.ft->glyph->linearHoriAdvance >> 10; // 16.16 to 26.6
         shaped.advance += designed + kerning;
     }
     hb_buffer_destroy(buffer);
@@ -139,7 +139,7 @@ Height heightOf(FT_Face face, qreal pixelSize, CharSize size)
     for (int i = 0; i < face->num_fixed_sizes; ++i) {
         if (face->available_sizes[i].x_ppem != size.x || face->available_sizes[i].y_ppem != size.y)
             continue;
-        face->face_flags &= ~FT_FACE_FLAG_SCALABLE;   // so that the bitmaps' own metrics are read
+        face->face_flags &= ~FT_FACE_FLAG_SCALABLE; // so that the bitmaps' own metrics are read
         if (FT_Select_Size(face, i) == 0 && face->size->metrics.ascender + face->size->metrics.descender > 0)
             h = {face->size->metrics.ascender / 64.0, -face->size->metrics.descender / 64.0};
         face->face_flags |= FT_FACE_FLAG_SCALABLE;
@@ -166,8 +166,8 @@ FT_Pos quarterPixel(qreal fraction)
 }
 
 struct GlyphImage {
-    QPoint at;          // top left, in device pixels
-    QImage coverage;    // 8-bit
+    QPoint at; // top left, in device pixels
+    QImage coverage; // 8-bit
 };
 
 // Whether the face has bitmaps made for this size, which FreeType then
@@ -212,7 +212,7 @@ std::optional<FaceLine> FaceLine::layOut(const Font& font, std::string_view text
 {
     const BuiltInFace choice = BuiltInFaceFor(font);
     const bool boldFace = std::string_view(choice.style) == "Bold";
-    if (font.Italic || (choice.weight >= 600 && !boldFace))   // Qt would slant or embolden it
+    if (font.Italic || (choice.weight >= 600 && !boldFace)) // Qt would slant or embolden it
         return std::nullopt;
     if (text.find_first_of("\n\r\t") != std::string_view::npos)
         return std::nullopt;
@@ -229,7 +229,7 @@ std::optional<FaceLine> FaceLine::layOut(const Font& font, std::string_view text
     const CharSize size = setSize(face->ft, line.pixelSize_, line.stretch_);
     Shaped shaped = shape(*face, text);
     if (!shaped.complete)
-        return std::nullopt;   // Qt would take those from another face
+        return std::nullopt; // Qt would take those from another face
     const Height h = heightOf(face->ft, line.pixelSize_, size);
     line.glyphs_ = std::move(shaped.glyphs);
     line.ascent_ = h.ascent;
@@ -301,7 +301,8 @@ Coverage FaceLine::coverage(QPointF origin, qreal scale) const
     for (const GlyphImage& g : glyphs)
         for (int y = 0; y < g.coverage.height(); ++y) {
             const uchar* from = g.coverage.constScanLine(y);
-            std::uint8_t* to = &grid[std::size_t(g.at.y() - box.top() + y) * width + std::size_t(g.at.x() - box.left())];
+            std::uint8_t* to =
+                &grid[std::size_t(g.at.y() - box.top() + y) * width + std::size_t(g.at.x() - box.left())];
             for (int x = 0; x < g.coverage.width(); ++x)
                 to[x] = static_cast<std::uint8_t>(to[x] + from[x] - (to[x] * from[x] + 127) / 255);
         }
@@ -318,7 +319,8 @@ void FaceLine::draw(QPainter& p, QPointF topLeft, QColor colour) const
     for (int y = 0; y < c.box.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < c.box.width(); ++x)
-            out[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), c.at(c.box.left + x, c.box.top + y)));
+            out[x] =
+                qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), c.at(c.box.left + x, c.box.top + y)));
     }
     image.setDevicePixelRatio(t.m11());
     p.drawImage(t.inverted().map(QPointF(c.box.left, c.box.top)), image);

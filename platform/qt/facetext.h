@@ -53,10 +53,10 @@ public:
 private:
     explicit FaceLine(OpenFace* face) : face_(face) {}
 
-    OpenFace* face_;               // open for the rest of the run
+    OpenFace* face_; // open for the rest of the run
     int pixelSize_ = 0, stretch_ = 100;
     bool boldInBitmaps_ = false;
-    std::vector<PlacedGlyph> glyphs_;   // shaped at pixelSize_
+    std::vector<PlacedGlyph> glyphs_; // shaped at pixelSize_
     qreal ascent_ = 0;
     int width_ = 0, height_ = 0;
 };

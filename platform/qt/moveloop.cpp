@@ -55,7 +55,7 @@ protected:
             return true;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-                window_.move(start_);   // Escape puts the window back, as a system move does
+                window_.move(start_); // Escape puts the window back, as a system move does
                 loop_.quit();
             }
             return true;

@@ -16,9 +16,9 @@ QIcon iconFor(Handle picture)
     if (it == icons.end()) {
         QIcon icon;
         for (const ConstPixelView& image : PictureImages(picture))
-            icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.bits), image.width,
-                                                     image.height, int(image.stride * 4),
-                                                     QImage::Format_ARGB32_Premultiplied)));
+            icon.addPixmap(
+                QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.bits), image.width, image.height,
+                                          int(image.stride * 4), QImage::Format_ARGB32_Premultiplied)));
         it = icons.emplace(picture, icon).first;
     }
     return it->second;

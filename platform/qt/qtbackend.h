@@ -21,7 +21,10 @@
 
 namespace platform::qt {
 
-inline QColor toQColor(OLE_COLOR c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+inline QColor toQColor(OLE_COLOR c)
+{
+    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
 
 inline QRegion toQRegion(const Region& region)
 {

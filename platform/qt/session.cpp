@@ -44,7 +44,7 @@ public:
         const auto* m = static_cast<const xcb_client_message_event_t*>(message);
         if (m->window != window_ || m->type != startedAgain_)
             return false;
-        QTimer::singleShot(0, qApp, run_);   // once the event is over
+        QTimer::singleShot(0, qApp, run_); // once the event is over
         return true;
     }
 

@@ -290,7 +290,8 @@ private:
         const auto node = layout().subtree(a[0].toInt(), a[1].toInt(), namesOf(a[2]));
         if (!node)
             return unknownId(m, bus, a[0].toInt());
-        return answer(m, bus, {QVariant::fromValue(uint(layout().revision())), QVariant::fromValue(layoutItemOf(*node))});
+        return answer(m, bus,
+                      {QVariant::fromValue(uint(layout().revision())), QVariant::fromValue(layoutItemOf(*node))});
     }
 
     bool getGroupProperties(const QDBusMessage& m, const QDBusConnection& bus)
@@ -395,8 +396,8 @@ StatusNotifierItem::StatusNotifierItem(const backend::NotifyIcon& data, Calls ca
     bus_.registerService(service_);
     // A watcher that starts again (the panel restarted) is told of the item again.
     guard_ = std::make_unique<QObject>();
-    auto* watcher = new QDBusServiceWatcher(WatcherService, bus_, QDBusServiceWatcher::WatchForRegistration,
-                                            guard_.get());
+    auto* watcher =
+        new QDBusServiceWatcher(WatcherService, bus_, QDBusServiceWatcher::WatchForRegistration, guard_.get());
     QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, guard_.get(), [this] { registerWithWatcher(); });
     registerWithWatcher();
 }

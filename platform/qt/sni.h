@@ -20,9 +20,9 @@ public:
     // What the host asks for, handed on once its call is answered.
     enum class Request { Activate, SecondaryActivate, ContextMenu };
     struct Calls {
-        hostmenu::Layout::Ask askMenu;               // which menu a right click opens
+        hostmenu::Layout::Ask askMenu; // which menu a right click opens
         std::function<void(Request)> request;
-        std::function<void(const Menu*)> choose;     // an item clicked in the exported menu
+        std::function<void(const Menu*)> choose; // an item clicked in the exported menu
     };
 
     StatusNotifierItem(const backend::NotifyIcon& data, Calls calls);
@@ -49,12 +49,12 @@ private:
     backend::NotifyIcon data_;
     Calls calls_;
     hostmenu::Layout menu_;
-    bool exportsMenu_ = false;   // decided once: hosts read the item's Menu as it registers
+    bool exportsMenu_ = false; // decided once: hosts read the item's Menu as it registers
     QDBusConnection bus_;
     QString service_;
     std::unique_ptr<ItemObject> item_;
     std::unique_ptr<MenuObject> menuObject_;
-    std::unique_ptr<QObject> guard_;   // the watcher's comings and goings, for this item only
+    std::unique_ptr<QObject> guard_; // the watcher's comings and goings, for this item only
 };
 
 } // namespace platform::qt

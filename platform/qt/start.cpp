@@ -102,7 +102,7 @@ private:
     static void hold(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         StartMessages* self = active_;
-        if (!self) {   // Qt's own threads may still say something as the start ends
+        if (!self) { // Qt's own threads may still say something as the start ends
             std::fprintf(stderr, "%s\n", qPrintable(text));
             return;
         }

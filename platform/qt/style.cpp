@@ -43,7 +43,7 @@ private:
             if (p == palette)
                 return p;
         }
-        if (palettes_.size() == 4)   // an arrow is drawn plain, highlighted or greyed
+        if (palettes_.size() == 4) // an arrow is drawn plain, highlighted or greyed
             palettes_.removeFirst();
         palettes_.append(palette);
         return palettes_.last();

@@ -43,8 +43,11 @@ void ProcessEvents(int milliseconds)
 }
 
 namespace {
-qt::FormWindow* windowOf(Form& form) { return static_cast<qt::FormWindow*>(CoreOf(form).window()); }
+qt::FormWindow* windowOf(Form& form)
+{
+    return static_cast<qt::FormWindow*>(CoreOf(form).window());
 }
+} // namespace
 
 namespace {
 Pixels pixelsOf(const QImage& img)
@@ -83,8 +86,11 @@ void PressKey(Form& form, Key key)
                      : key == Key::Menu     ? Qt::Key_Menu
                      : key == Key::ShiftF10 ? Qt::Key_F10
                                             : Qt::Key_Tab;
-    const QString text = key == Key::Enter ? "\r" : key == Key::Escape ? "\x1b" : key == Key::Space ? " "
-                         : key == Key::Tab ? "\t" : "";
+    const QString text = key == Key::Enter    ? "\r"
+                         : key == Key::Escape ? "\x1b"
+                         : key == Key::Space  ? " "
+                         : key == Key::Tab    ? "\t"
+                                              : "";
     const Qt::KeyboardModifiers modifiers = key == Key::ShiftF10 ? Qt::ShiftModifier : Qt::NoModifier;
     QPointer<QWidget> alive(target);
     QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
@@ -114,7 +120,7 @@ void ClickButton(Form& form, CommandButton& button)
 void CloseBox(Form& form)
 {
     if (qt::FormWindow* w = windowOf(form))
-        static_cast<QWidget*>(w)->close();   // a close event, as the window manager's close box sends
+        static_cast<QWidget*>(w)->close(); // a close event, as the window manager's close box sends
 }
 
 CommandButton* FocusedButton(Form& form)
@@ -136,13 +142,20 @@ namespace {
 std::string roleName(QAccessible::Role role)
 {
     switch (role) {
-    case QAccessible::Dialog: return "dialog";
-    case QAccessible::Clock: return "clock";
-    case QAccessible::StaticText: return "static text";
-    case QAccessible::Graphic: return "graphic";
-    case QAccessible::PushButton: return "push button";
-    case QAccessible::Window: return "window";
-    default: return "role " + std::to_string(int(role));
+    case QAccessible::Dialog:
+        return "dialog";
+    case QAccessible::Clock:
+        return "clock";
+    case QAccessible::StaticText:
+        return "static text";
+    case QAccessible::Graphic:
+        return "graphic";
+    case QAccessible::PushButton:
+        return "push button";
+    case QAccessible::Window:
+        return "window";
+    default:
+        return "role " + std::to_string(int(role));
     }
 }
 
@@ -235,7 +248,8 @@ TextPaths CompareTextPaths(const Font& font, const std::string& text, double lef
     for (int y = 0; y < byQt.height(); ++y)
         for (int x = 0; x < byQt.width(); ++x) {
             const QRgb a = byQt.pixel(x, y), b = byOwn.pixel(x, y);
-            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            const int d =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
             paths.differingPixels += d != 0;
             paths.largestDifference = std::max(paths.largestDifference, d);
         }
@@ -304,8 +318,7 @@ std::optional<QtTrayIcon> QtTrayIconOf(Handle hWnd, std::uint32_t uID)
 bool ReportTrayActivity(Handle hWnd, std::uint32_t uID, TrayReport report)
 {
     static constexpr QSystemTrayIcon::ActivationReason reasons[] = {
-        QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context,
-        QSystemTrayIcon::MiddleClick};
+        QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick};
     return qt::reportTrayActivity(hWnd, uID, reasons[static_cast<int>(report)]);
 }
 

@@ -42,7 +42,7 @@ struct TextPaths {
     bool own = false;
     TextSize ownSize, qtSize;
     int differingPixels = 0;
-    int largestDifference = 0;   // in one channel, of 255
+    int largestDifference = 0; // in one channel, of 255
 };
 TextPaths CompareTextPaths(const Font& font, const std::string& text, double left, double top, int scale = 1);
 

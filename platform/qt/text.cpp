@@ -58,7 +58,7 @@ QFont fontFor(const Font& font)
 {
     const BuiltInFace face = BuiltInFaceFor(font);
     if (std::string_view(face.family) == "Tahoma")
-        useBuiltInFace("tahoma.ttf", "Tahoma", "Regular");   // the family's own, for a bold one too
+        useBuiltInFace("tahoma.ttf", "Tahoma", "Regular"); // the family's own, for a bold one too
     useBuiltInFace(face.file, face.family, face.style);
     QFont f;
     f.setFamily(face.family);
@@ -93,8 +93,8 @@ Coverage textCoverage(const Font& font, const std::string& text, double x, doubl
     const QFont qfont = qt::fontFor(font);
     const QString qtext = QString::fromStdString(text);
     const int flags = Qt::AlignLeft | Qt::AlignTop | (wrapWidth > 0 ? Qt::TextWordWrap : 0);
-    const QRectF laidOut = QFontMetricsF(qfont).boundingRect(
-        QRectF(0, 0, wrapWidth > 0 ? wrapWidth : 1e6, 1e6), flags, qtext);
+    const QRectF laidOut =
+        QFontMetricsF(qfont).boundingRect(QRectF(0, 0, wrapWidth > 0 ? wrapWidth : 1e6, 1e6), flags, qtext);
     const int left = int(std::floor(x)), top = int(std::floor(y));
     QImage image(int(std::ceil((laidOut.right() + 2) * scale)) + 2, int(std::ceil((laidOut.bottom() + 2) * scale)) + 2,
                  QImage::Format_ARGB32_Premultiplied);

@@ -90,7 +90,7 @@ void refreshExportedMenusLater();
 class TrayIcon;
 std::vector<TrayIcon*>& exporting()
 {
-    static std::vector<TrayIcon*> icons;   // those shown through a StatusNotifierItem host
+    static std::vector<TrayIcon*> icons; // those shown through a StatusNotifierItem host
     return icons;
 }
 
@@ -178,9 +178,10 @@ private:
         qtIcon_ = std::make_unique<QSystemTrayIcon>();
         const Handle hWnd = hWnd_;
         const std::uint32_t uID = uID_;
-        QObject::connect(qtIcon_.get(), &QSystemTrayIcon::activated, qApp,
-                         [hWnd, uID](QSystemTrayIcon::ActivationReason reason) { dispatch(hWnd, uID, reason); },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            qtIcon_.get(), &QSystemTrayIcon::activated, qApp,
+            [hWnd, uID](QSystemTrayIcon::ActivationReason reason) { dispatch(hWnd, uID, reason); },
+            Qt::QueuedConnection);
         apply();
         qtIcon_->show();
     }
@@ -194,9 +195,12 @@ private:
     static QSystemTrayIcon::ActivationReason reasonFor(StatusNotifierItem::Request request)
     {
         switch (request) {
-        case StatusNotifierItem::Request::Activate: return QSystemTrayIcon::Trigger;
-        case StatusNotifierItem::Request::SecondaryActivate: return QSystemTrayIcon::MiddleClick;
-        case StatusNotifierItem::Request::ContextMenu: return QSystemTrayIcon::Context;
+        case StatusNotifierItem::Request::Activate:
+            return QSystemTrayIcon::Trigger;
+        case StatusNotifierItem::Request::SecondaryActivate:
+            return QSystemTrayIcon::MiddleClick;
+        case StatusNotifierItem::Request::ContextMenu:
+            return QSystemTrayIcon::Context;
         }
         return QSystemTrayIcon::Unknown;
     }
@@ -214,7 +218,7 @@ private:
     backend::NotifyIcon data_;
     std::unique_ptr<StatusNotifierItem> item_;
     std::unique_ptr<QSystemTrayIcon> qtIcon_;
-    QObject guard_;   // what is still to come for this icon goes with it
+    QObject guard_; // what is still to come for this icon goes with it
 };
 
 // What the host or Qt reports about the mouse over the icon, as the mouse

@@ -41,8 +41,10 @@ Qt::WindowFlags flagsFor(const backend::WindowStyle& style)
         // designer's has no owner.
         Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowCloseButtonHint;
-        if (style.minButton) f |= Qt::WindowMinimizeButtonHint;
-        if (style.maxButton) f |= Qt::WindowMaximizeButtonHint;
+        if (style.minButton)
+            f |= Qt::WindowMinimizeButtonHint;
+        if (style.maxButton)
+            f |= Qt::WindowMaximizeButtonHint;
         return f;
     }
     case Border::Sizable:
@@ -54,28 +56,38 @@ Qt::WindowFlags flagsFor(const backend::WindowStyle& style)
 Integer buttonCode(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return LeftButton;
-    case Qt::RightButton: return RightButton;
-    case Qt::MiddleButton: return MiddleButton;
-    default: return static_cast<Integer>(b & 0x7FFF);
+    case Qt::LeftButton:
+        return LeftButton;
+    case Qt::RightButton:
+        return RightButton;
+    case Qt::MiddleButton:
+        return MiddleButton;
+    default:
+        return static_cast<Integer>(b & 0x7FFF);
     }
 }
 
 Integer buttonsCode(Qt::MouseButtons b)
 {
     Integer code = 0;
-    if (b & Qt::LeftButton) code |= LeftButton;
-    if (b & Qt::RightButton) code |= RightButton;
-    if (b & Qt::MiddleButton) code |= MiddleButton;
+    if (b & Qt::LeftButton)
+        code |= LeftButton;
+    if (b & Qt::RightButton)
+        code |= RightButton;
+    if (b & Qt::MiddleButton)
+        code |= MiddleButton;
     return code;
 }
 
 Integer shiftCode(Qt::KeyboardModifiers m)
 {
     Integer code = 0;
-    if (m & Qt::ShiftModifier) code |= 1;
-    if (m & Qt::ControlModifier) code |= 2;
-    if (m & Qt::AltModifier) code |= 4;
+    if (m & Qt::ShiftModifier)
+        code |= 1;
+    if (m & Qt::ControlModifier)
+        code |= 2;
+    if (m & Qt::AltModifier)
+        code |= 4;
     return code;
 }
 
@@ -114,9 +126,9 @@ std::optional<Surface> surfaceOf(QPainter& p)
 } // namespace
 
 FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
-    : QWidget(nullptr, flagsFor(style)), form_(form), hWnd_(hWnd), border_(style.border),
-      minButton_(style.minButton), maxButton_(style.maxButton), showInTaskbar_(style.showInTaskbar),
-      onEveryWorkspace_(style.onEveryWorkspace), activateWhenShown_(style.activateWhenShown)
+    : QWidget(nullptr, flagsFor(style)), form_(form), hWnd_(hWnd), border_(style.border), minButton_(style.minButton),
+      maxButton_(style.maxButton), showInTaskbar_(style.showInTaskbar), onEveryWorkspace_(style.onEveryWorkspace),
+      activateWhenShown_(style.activateWhenShown)
 {
     setFixedSize(style.clientWidth, style.clientHeight);
     setWindowTitle(QString::fromStdString(style.caption));
@@ -171,7 +183,7 @@ void FormWindow::show(const backend::Placement& placement)
         if (border_ == backend::WindowStyle::Border::FixedDialog)
             markDialogFunctions(minButton_, maxButton_);
         applyShape();
-        windowHandle()->installEventFilter(this);   // its band, once it is on the screen
+        windowHandle()->installEventFilter(this); // its band, once it is on the screen
     }
     // Geometry set on the native window keeps the client area where it is
     // asked to be, whatever frame the window manager adds.
@@ -223,7 +235,7 @@ void FormWindow::setCaption(const std::string& caption)
 void FormWindow::setPointer(Handle icon)
 {
     if (!icon) {
-        unsetCursor();   // the ordinary arrow
+        unsetCursor(); // the ordinary arrow
         return;
     }
     const QPixmap pixmap = iconFor(icon).pixmap(QSize(32, 32));
@@ -244,7 +256,7 @@ void FormWindow::setTopMost(bool on)
     // On the native window, so the X window stays mapped and keeps its id.
     windowHandle()->setFlag(Qt::WindowStaysOnTopHint, on);
     if (on && !windowManagerRunning())
-        QWidget::raise();   // with nobody to honour the hint, stack it ourselves
+        QWidget::raise(); // with nobody to honour the hint, stack it ourselves
 }
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* e)
@@ -269,7 +281,7 @@ void FormWindow::setShape(const Region* shape)
     shape_.reset();
     if (shape)
         shape_ = toQRegion(*shape);
-    cutAwayScale_ = 0;   // worked out again at the next paint
+    cutAwayScale_ = 0; // worked out again at the next paint
     applyShape();
     update();
 }
@@ -277,7 +289,7 @@ void FormWindow::setShape(const Region* shape)
 void FormWindow::applyShape()
 {
     if (!testAttribute(Qt::WA_WState_Created))
-        return;   // applied when the window is first shown
+        return; // applied when the window is first shown
     windowHandle()->setMask(shape_.value_or(QRegion()));
 }
 
@@ -322,7 +334,7 @@ void FormWindow::close()
 void FormWindow::addButton(CommandButton& button, const Rect& place, const Font& font)
 {
     if (buttons_.empty())
-        setFont(fontFor(font));   // Qt draws the buttons' captions
+        setFont(fontFor(font)); // Qt draws the buttons' captions
     auto* widget = new QPushButton(QString::fromStdString(button.Caption), this);
     widget->setGeometry(place.left, place.top, place.width(), place.height());
     widget->setAutoDefault(false);
@@ -383,8 +395,8 @@ bool FormWindow::paintTick(const Region& area)
         return false;
     if (deviceScale_ > 0 && canSendPixels()) {
         const Region pixels = area.scaledOut(deviceScale_);
-        const Rect box = pixels.bounds().intersected(
-            RectF{0, 0, double(width()), double(height())}.scaled(deviceScale_).aligned());
+        const Rect box =
+            pixels.bounds().intersected(RectF{0, 0, double(width()), double(height())}.scaled(deviceScale_).aligned());
         if (box.empty())
             return true;
         tickPixels_.resize(std::size_t(box.width()) * box.height());
@@ -464,7 +476,7 @@ void FormWindow::clearCutAway(const PixelView& pixels, Point origin, const Regio
         cutAwayScale_ = scale;
     }
     if (!cutAway_.intersects(area.bounds()))
-        return;   // a tick's hands, inside the dial
+        return; // a tick's hands, inside the dial
     for (const Rect& r : area.intersected(cutAway_).rects())
         for (int y = r.top; y < r.bottom; ++y) {
             const int row = y - origin.y;
@@ -498,7 +510,7 @@ void FormWindow::mouseMoveEvent(QMouseEvent* e)
 
 void FormWindow::closeEvent(QCloseEvent* e)
 {
-    e->ignore();   // the form decides, through its Unload event
+    e->ignore(); // the form decides, through its Unload event
     if (!closed_)
         events::Close(form_);
 }

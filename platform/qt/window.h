@@ -35,7 +35,7 @@ public:
     bool activate() override;
     void moveWithMouse() override;
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
-    void accessibleValueChanged() override;   // accessible.cpp
+    void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
     void addButton(CommandButton& button, const Rect& place, const Font& font) override;
@@ -68,12 +68,12 @@ private:
     void sendPixels(PixelView pixels, Point origin, const Region& device);
     void releaseDirectSend();
     void clearCutAway(const PixelView& pixels, Point origin, const Region& area, double scale);
-    void markSkipTaskbar();   // x11.cpp
-    void markDialogFunctions(bool minButton, bool maxButton);   // x11.cpp
-    void markEveryWorkspace();   // x11.cpp
-    void askForEveryWorkspace();   // x11.cpp
-    void showWithoutTakingTheKeyboard();   // x11.cpp
-    bool askToBeActivated();   // x11.cpp
+    void markSkipTaskbar(); // x11.cpp
+    void markDialogFunctions(bool minButton, bool maxButton); // x11.cpp
+    void markEveryWorkspace(); // x11.cpp
+    void askForEveryWorkspace(); // x11.cpp
+    void showWithoutTakingTheKeyboard(); // x11.cpp
+    bool askToBeActivated(); // x11.cpp
     void applyShape();
 
     Form& form_;
@@ -86,16 +86,16 @@ private:
     bool minimisedByProgram_ = false;
     bool shownOnce_ = false;
     bool closed_ = false;
-    bool topMost_ = false;            // the band asked for, applied once the window is exposed
+    bool topMost_ = false; // the band asked for, applied once the window is exposed
     std::optional<QRegion> shape_;
     // What the shape cuts away, in device pixels at the scale it was worked
     // out for: left fully transparent where the window has an alpha channel.
     Region cutAway_;
     qreal cutAwayScale_ = 0;
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
-    QPoint pressOffset_;              // where in the window the last press was
+    QPoint pressOffset_; // where in the window the last press was
     struct DirectSend {
-        void* connection = nullptr;   // the application's, while it lasts
+        void* connection = nullptr; // the application's, while it lasts
         std::uint32_t window = 0, gc = 0;
         std::uint8_t depth = 0;
         std::size_t maxBytes = 0;
@@ -104,9 +104,8 @@ private:
     // Ticks sent their pixels past the backing store since Qt last painted
     // the whole window, so what Qt keeps on the server is out of date.
     bool sentPastQt_ = false;
-    double deviceScale_ = 0;          // at the last paint event
-    std::vector<Pixel> tickPixels_;   // what the last tick painted, and room for the next
-
+    double deviceScale_ = 0; // at the last paint event
+    std::vector<Pixel> tickPixels_; // what the last tick painted, and room for the next
 };
 
 } // namespace platform::qt

@@ -93,8 +93,7 @@ std::optional<std::string> cannotPaintOn(const xcb_screen_t* screen)
 {
     if (screen->root_depth >= 15)
         return std::nullopt;
-    return "its screen has " + std::to_string(screen->root_depth) +
-           "-bit colour, and the clock needs 15 bits or more";
+    return "its screen has " + std::to_string(screen->root_depth) + "-bit colour, and the clock needs 15 bits or more";
 }
 
 // Whether the server keeps a window of this visual and depth as the run
@@ -163,9 +162,9 @@ std::optional<std::string> cannotShowOn(const char* displayName, bool waylandSes
     default:
         // libxcb tells a refusal from a display where nobody answers only
         // by the reason the server gave.
-        problem = "cannot open " + display + ": " +
-                  (refused.empty() ? "no X server answers there"
-                                   : "the X server refused the connection (" + refused + ")");
+        problem =
+            "cannot open " + display + ": " +
+            (refused.empty() ? "no X server answers there" : "the X server refused the connection (" + refused + ")");
         break;
     }
     xcb_disconnect(c);
@@ -181,8 +180,8 @@ bool windowManagerRunning()
         if (!c)
             return true;
         const auto [check] = atoms(c, {"_NET_SUPPORTING_WM_CHECK"});
-        auto* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, rootOf(c), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        auto* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, rootOf(c), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
         const bool found = reply && xcb_get_property_value_length(reply) >= 4;
         std::free(reply);
         return found;
@@ -218,8 +217,8 @@ bool pointerButtonsHeld()
     if (!c)
         return QGuiApplication::mouseButtons() != Qt::NoButton;
     xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootOf(c)), nullptr);
-    const std::uint16_t buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 |
-                                  XCB_BUTTON_MASK_5;
+    const std::uint16_t buttons =
+        XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 | XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
     const bool held = reply && (reply->mask & buttons);
     std::free(reply);
     return held;
@@ -277,10 +276,10 @@ void FormWindow::sendPixels(PixelView pixels, Point origin, const Region& device
                     std::memcpy(direct_.buffer.data() + rowBytes * y, first + y * pixels.stride, rowBytes);
                 data = direct_.buffer.data();
             }
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, direct_.window, direct_.gc, static_cast<std::uint16_t>(r.width()),
-                          static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(r.left),
-                          static_cast<std::int16_t>(top), 0, direct_.depth, static_cast<std::uint32_t>(rowBytes * rows),
-                          data);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, direct_.window, direct_.gc,
+                          static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(rows),
+                          static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(top), 0, direct_.depth,
+                          static_cast<std::uint32_t>(rowBytes * rows), data);
         }
     };
     device.forEachRect(put);
@@ -380,7 +379,8 @@ void FormWindow::askForEveryWorkspace()
     if (!c || !windowManagerRunning())
         return;
     const auto [desktop] = atoms(c, {"_NET_WM_DESKTOP"});
-    sendToWindowManager(c, static_cast<xcb_window_t>(windowHandle()->winId()), desktop, {AllWorkspaces, FromThePager, 0, 0, 0});
+    sendToWindowManager(c, static_cast<xcb_window_t>(windowHandle()->winId()), desktop,
+                        {AllWorkspaces, FromThePager, 0, 0, 0});
 }
 
 bool FormWindow::askToBeActivated()
@@ -392,7 +392,8 @@ bool FormWindow::askToBeActivated()
     if (!c || !windowManagerRunning())
         return false;
     const auto [active] = atoms(c, {"_NET_ACTIVE_WINDOW"});
-    sendToWindowManager(c, static_cast<xcb_window_t>(windowHandle()->winId()), active, {FromThePager, XCB_CURRENT_TIME, 0, 0, 0});
+    sendToWindowManager(c, static_cast<xcb_window_t>(windowHandle()->winId()), active,
+                        {FromThePager, XCB_CURRENT_TIME, 0, 0, 0});
     return true;
 }
 

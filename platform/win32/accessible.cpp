@@ -48,7 +48,7 @@ void resolve(HMODULE library, const char* name, F& function)
     function = reinterpret_cast<F>(reinterpret_cast<void (*)()>(found));
 }
 
-const Libraries* loaded = nullptr;   // once asked for
+const Libraries* loaded = nullptr; // once asked for
 
 const Libraries& libraries()
 {
@@ -76,13 +76,19 @@ const Libraries& libraries()
 LONG roleOf(AccessibleRole role)
 {
     switch (role) {
-    case AccessibleRole::Dialog: return ROLE_SYSTEM_DIALOG;
-    case AccessibleRole::Clock: return ROLE_SYSTEM_CLOCK;
-    case AccessibleRole::StaticText: return ROLE_SYSTEM_STATICTEXT;
-    case AccessibleRole::Graphic: return ROLE_SYSTEM_GRAPHIC;
-    case AccessibleRole::PushButton: return ROLE_SYSTEM_PUSHBUTTON;
+    case AccessibleRole::Dialog:
+        return ROLE_SYSTEM_DIALOG;
+    case AccessibleRole::Clock:
+        return ROLE_SYSTEM_CLOCK;
+    case AccessibleRole::StaticText:
+        return ROLE_SYSTEM_STATICTEXT;
+    case AccessibleRole::Graphic:
+        return ROLE_SYSTEM_GRAPHIC;
+    case AccessibleRole::PushButton:
+        return ROLE_SYSTEM_PUSHBUTTON;
     case AccessibleRole::Default:
-    case AccessibleRole::Window: break;
+    case AccessibleRole::Window:
+        break;
     }
     return ROLE_SYSTEM_CLIENT;
 }
@@ -183,7 +189,7 @@ public:
         if (!f.node)
             return E_INVALIDARG;
         if (!f.node->button)
-            return S_FALSE;   // painted, so no object of its own: it is asked about through this one
+            return S_FALSE; // painted, so no object of its own: it is asked about through this one
         return buttonObject(*f.node->button, object);
     }
 
@@ -198,10 +204,7 @@ public:
                       [](const Found& f) { return f.node ? f.node->value : f.tree.window.value; });
     }
 
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT, BSTR* description) override
-    {
-        return none(description);
-    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT, BSTR* description) override { return none(description); }
 
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override
     {
@@ -238,7 +241,8 @@ public:
         }
         for (const accessible::Node& node : tree().children) {
             IDispatch* object = nullptr;
-            if (node.button && window_->buttonOf(*node.button) == focused && buttonObject(*node.button, &object) == S_OK) {
+            if (node.button && window_->buttonOf(*node.button) == focused &&
+                buttonObject(*node.button, &object) == S_OK) {
                 setObject(focus, object);
                 return S_OK;
             }
@@ -297,7 +301,7 @@ public:
             else if (direction == NAVDIR_LASTCHILD)
                 to = count;
             else
-                return S_FALSE;   // among the window's siblings: the system's own object answers for those
+                return S_FALSE; // among the window's siblings: the system's own object answers for those
         } else if (direction == NAVDIR_NEXT || direction == NAVDIR_DOWN || direction == NAVDIR_RIGHT) {
             to = f.id + 1;
         } else if (direction == NAVDIR_PREVIOUS || direction == NAVDIR_UP || direction == NAVDIR_LEFT) {
@@ -352,7 +356,7 @@ private:
     struct Found {
         HRESULT result = S_OK;
         accessible::Tree tree;
-        const accessible::Node* node = nullptr;   // nullptr: the window itself
+        const accessible::Node* node = nullptr; // nullptr: the window itself
         long id = CHILDID_SELF;
     };
 

@@ -17,7 +17,7 @@ namespace platform::win32 {
 
 namespace {
 
-HWND messageWindow = nullptr;   // where timers fire and posted tasks are run
+HWND messageWindow = nullptr; // where timers fire and posted tasks are run
 HWND owner = nullptr;
 std::function<void()> onCloseRequest;
 
@@ -99,7 +99,8 @@ std::optional<std::string> makeMessageWindow()
     wc.hInstance = instance();
     wc.lpszClassName = L"MirvaleMessages";
     RegisterClassW(&wc);
-    messageWindow = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance(), nullptr);
+    messageWindow =
+        CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance(), nullptr);
 
     // The hidden owner is a top-level window, never shown: a window it owns
     // has no taskbar button and stays free in the z-order of the others.
@@ -109,8 +110,8 @@ std::optional<std::string> makeMessageWindow()
     oc.hInstance = instance();
     oc.lpszClassName = L"MirvaleOwner";
     RegisterClassW(&oc);
-    owner = CreateWindowExW(0, oc.lpszClassName, L"Mirvale", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance(),
-                            nullptr);
+    owner =
+        CreateWindowExW(0, oc.lpszClassName, L"Mirvale", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance(), nullptr);
     if (messageWindow && owner)
         return std::nullopt;
     const DWORD error = GetLastError();

@@ -15,13 +15,13 @@ void FormWindow::addButton(CommandButton& button, const Rect& place, const Font&
 {
     const double s = scale();
     if (!buttonFont_)
-        buttonFont_ = fontFor(font, s);   // kept for the run, as every font is
+        buttonFont_ = fontFor(font, s); // kept for the run, as every font is
     const RECT r = scaledRect(place, s);
     const int id = FirstButtonId + int(buttons_.size());
-    HWND child = CreateWindowExW(0, L"BUTTON", widen(button.Caption).c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | (button.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                                 r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd_, HMENU(INT_PTR(id)),
-                                 instance(), nullptr);
+    HWND child = CreateWindowExW(
+        0, L"BUTTON", widen(button.Caption).c_str(),
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (button.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), r.left, r.top,
+        r.right - r.left, r.bottom - r.top, hwnd_, HMENU(INT_PTR(id)), instance(), nullptr);
     SendMessageW(child, WM_SETFONT, WPARAM(buttonFont_), FALSE);
     buttons_.emplace_back(&button, child);
 }

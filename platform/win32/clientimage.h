@@ -27,7 +27,7 @@ public:
 private:
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;   // the DC's own bitmap, put back before it goes
+    HGDIOBJ previous_ = nullptr; // the DC's own bitmap, put back before it goes
     PixelView pixels_;
 };
 

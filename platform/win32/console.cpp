@@ -71,7 +71,8 @@ std::string cannot(const std::string& what, DWORD error)
                           : 0;
     if (n) {
         std::string said = utf8(words, int(n));
-        while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.' || said.back() == ' '))
+        while (!said.empty() &&
+               (said.back() == '\n' || said.back() == '\r' || said.back() == '.' || said.back() == ' '))
             said.pop_back();
         text += ": " + said;
     }

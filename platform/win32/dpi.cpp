@@ -21,9 +21,9 @@ namespace platform::win32 {
 namespace {
 
 // The documented values, which the headers for Windows 7 do not define.
-const HANDLE PerMonitorAwareV2 = reinterpret_cast<HANDLE>(-4);   // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-constexpr int ProcessPerMonitorDpiAware = 2;                      // PROCESS_PER_MONITOR_DPI_AWARE
-constexpr int EffectiveDpi = 0;                                   // MDT_EFFECTIVE_DPI
+const HANDLE PerMonitorAwareV2 = reinterpret_cast<HANDLE>(-4); // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+constexpr int ProcessPerMonitorDpiAware = 2; // PROCESS_PER_MONITOR_DPI_AWARE
+constexpr int EffectiveDpi = 0; // MDT_EFFECTIVE_DPI
 
 struct Later {
     BOOL(WINAPI* setProcessDpiAwarenessContext)(HANDLE) = nullptr;

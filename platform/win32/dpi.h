@@ -10,11 +10,11 @@ namespace platform::win32 {
 // density; a program whose manifest says so already stays as it is.
 void makeProcessDpiAware();
 
-UINT systemDpi();                  // the dots to the inch of the whole desktop
-UINT dpiOf(HWND hwnd);             // of the monitor the window is on, where the system knows it
+UINT systemDpi(); // the dots to the inch of the whole desktop
+UINT dpiOf(HWND hwnd); // of the monitor the window is on, where the system knows it
 // The frame a client area of rect needs at that density, as AdjustWindowRectEx.
 bool adjustWindowRect(RECT& rect, DWORD style, DWORD exStyle, UINT dpi);
-int systemMetric(int index, UINT dpi);   // GetSystemMetrics at that density
+int systemMetric(int index, UINT dpi); // GetSystemMetrics at that density
 
 // For tests: do without the functions later Windows added, as Windows 7 does.
 void actAsWindows7(bool on);

@@ -45,8 +45,8 @@ public:
     {
         if (!needed || !underWine())
             return;
-        hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP, at.x, at.y, 1, 1,
-                                nullptr, nullptr, instance(), nullptr);
+        hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP, at.x, at.y, 1, 1, nullptr,
+                                nullptr, instance(), nullptr);
         if (!hwnd_)
             return;
         ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
@@ -87,10 +87,10 @@ Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional
     const KeyboardHolder holder(at, inShellReport_);
     HWND owner = holder.hwnd() ? holder.hwnd() : hwnd_;
     SetForegroundWindow(owner);
-    const UINT chosen = UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y,
-                                              owner, nullptr));
+    const UINT chosen =
+        UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, owner, nullptr));
     PostMessageW(hwnd_, WM_NULL, 0, 0);
-    DestroyMenu(menu);   // and its submenus
+    DestroyMenu(menu); // and its submenus
     auto it = items.find(chosen);
     return it == items.end() ? nullptr : it->second;
 }

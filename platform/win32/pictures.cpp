@@ -17,7 +17,8 @@ ConstPixelView imageFor(Handle picture, int size)
     ConstPixelView best;
     for (const ConstPixelView& image : PictureImages(picture)) {
         const bool large = image.width >= size, bestLarge = best.width >= size;
-        if (!best || (large && (!bestLarge || image.width < best.width)) || (!large && !bestLarge && image.width > best.width))
+        if (!best || (large && (!bestLarge || image.width < best.width)) ||
+            (!large && !bestLarge && image.width > best.width))
             best = image;
     }
     return best;
@@ -38,7 +39,8 @@ HICON makeIcon(const ConstPixelView& image, bool icon, int hotX, int hotY)
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
-    HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP colour =
+        CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, screen);
     if (!colour)
         return nullptr;

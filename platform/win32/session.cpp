@@ -17,7 +17,7 @@ constexpr int FindTries = 100;
 constexpr DWORD FindStepMs = 20;
 
 struct Holder {
-    HANDLE mutex = nullptr;   // held until the run ends (letSessionGo)
+    HANDLE mutex = nullptr; // held until the run ends (letSessionGo)
     HWND listener = nullptr;
     UINT startedAgain = 0;
     std::function<void()> run;

@@ -122,19 +122,25 @@ HRESULT objectFromWindow(HWND hwnd, LONG id, IAccessible** object)
     return f ? f(hwnd, DWORD(id), __uuidof(IAccessible), reinterpret_cast<void**>(object)) : E_FAIL;
 }
 
-
 std::string roleName(const VARIANT& role)
 {
     if (role.vt != VT_I4)
         return "none";
     switch (role.lVal) {
-    case ROLE_SYSTEM_CLIENT: return "window";
-    case ROLE_SYSTEM_DIALOG: return "dialog";
-    case ROLE_SYSTEM_CLOCK: return "clock";
-    case ROLE_SYSTEM_STATICTEXT: return "static text";
-    case ROLE_SYSTEM_GRAPHIC: return "graphic";
-    case ROLE_SYSTEM_PUSHBUTTON: return "push button";
-    default: return "role " + std::to_string(role.lVal);
+    case ROLE_SYSTEM_CLIENT:
+        return "window";
+    case ROLE_SYSTEM_DIALOG:
+        return "dialog";
+    case ROLE_SYSTEM_CLOCK:
+        return "clock";
+    case ROLE_SYSTEM_STATICTEXT:
+        return "static text";
+    case ROLE_SYSTEM_GRAPHIC:
+        return "graphic";
+    case ROLE_SYSTEM_PUSHBUTTON:
+        return "push button";
+    default:
+        return "role " + std::to_string(role.lVal);
     }
 }
 
@@ -160,7 +166,8 @@ AccessibleObject read(IAccessible& object, long id, HWND client, double scale)
     POINT origin{0, 0};
     ClientToScreen(client, &origin);
     out.place = {int(std::lround((left - origin.x) / scale)), int(std::lround((top - origin.y) / scale)),
-                 int(std::lround((left + width - origin.x) / scale)), int(std::lround((top + height - origin.y) / scale))};
+                 int(std::lround((left + width - origin.x) / scale)),
+                 int(std::lround((top + height - origin.y) / scale))};
     return out;
 }
 
@@ -230,7 +237,7 @@ std::optional<NativeTrayRecord> NativeTrayRecordOf(Handle hWnd, std::uint32_t uI
     const NOTIFYICONDATAA* n = win32::nativeTrayRecord(hWnd, uID);
     if (!n)
         return std::nullopt;
-    return NativeTrayRecord{n->cbSize, reinterpret_cast<std::uintptr_t>(n->hWnd), n->uID, n->uFlags,
+    return NativeTrayRecord{n->cbSize,           reinterpret_cast<std::uintptr_t>(n->hWnd),  n->uID,  n->uFlags,
                             n->uCallbackMessage, reinterpret_cast<std::uintptr_t>(n->hIcon), n->szTip};
 }
 
@@ -272,7 +279,8 @@ void BroadcastDisplayChange()
 {
     for (Form* form : LoadedForms())
         if (HWND hwnd = win32::nativeOf(form->hWnd()))
-            SendMessageW(hwnd, WM_DISPLAYCHANGE, 32, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+            SendMessageW(hwnd, WM_DISPLAYCHANGE, 32,
+                         MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
 }
 
 void MinimiseNatively(Form& form)

@@ -25,7 +25,7 @@ struct NativeTrayRecord {
     std::uintptr_t hWnd = 0;
     std::uint32_t uID = 0, uFlags = 0, uCallbackMessage = 0;
     std::uintptr_t hIcon = 0;
-    std::string szTip;   // the bytes up to the NUL
+    std::string szTip; // the bytes up to the NUL
 };
 std::optional<NativeTrayRecord> NativeTrayRecordOf(Handle hWnd, std::uint32_t uID);
 

@@ -31,10 +31,13 @@ bool systemHas(const std::wstring& family)
     HDC dc = GetDC(nullptr);
     // Faces registered for the process alone are not listed: only the
     // system's own are found.
-    EnumFontFamiliesExW(dc, &lf, [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM p) -> int {
-        *reinterpret_cast<bool*>(p) = true;
-        return 0;
-    }, LPARAM(&found), 0);
+    EnumFontFamiliesExW(
+        dc, &lf,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM p) -> int {
+            *reinterpret_cast<bool*>(p) = true;
+            return 0;
+        },
+        LPARAM(&found), 0);
     ReleaseDC(nullptr, dc);
     return found;
 }
@@ -60,7 +63,7 @@ int ownStretch(std::string_view file)
 struct Face {
     std::wstring family;
     int weight;
-    int widthPercent;   // of the face's own width
+    int widthPercent; // of the face's own width
 };
 
 Face chooseFace(const Font& font)
@@ -88,7 +91,7 @@ const Face& faceFor(const Font& font)
 HFONT create(const Face& face, const Font& font, double scale, int width)
 {
     LOGFONTW lf{};
-    lf.lfHeight = -LONG(std::lround(PixelSizeOf(font) * scale));   // the em, as Qt sizes a font in pixels
+    lf.lfHeight = -LONG(std::lround(PixelSizeOf(font) * scale)); // the em, as Qt sizes a font in pixels
     lf.lfWidth = width;
     lf.lfWeight = face.weight;
     lf.lfItalic = font.Italic ? TRUE : FALSE;
@@ -206,7 +209,7 @@ std::string narrow(const wchar_t* utf16)
         return {};
     std::string out(std::size_t(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, utf16, -1, out.data(), n, nullptr, nullptr);
-    out.pop_back();   // the NUL
+    out.pop_back(); // the NUL
     return out;
 }
 

@@ -20,8 +20,8 @@ HWND nativeOf(Handle hWnd);
 FormWindow* windowOf(HWND hwnd);
 
 // Messages of the backend's own, to its windows.
-inline constexpr UINT WM_TRAYNOTIFY = WM_APP + 1;   // the shell's report about an icon
-inline constexpr UINT WM_RUNTASKS = WM_APP + 2;     // posted tasks are waiting
+inline constexpr UINT WM_TRAYNOTIFY = WM_APP + 1; // the shell's report about an icon
+inline constexpr UINT WM_RUNTASKS = WM_APP + 2; // posted tasks are waiting
 
 // A hidden window that owns the forms without a taskbar button of their
 // own that are not tool windows, so the shell shows none for them.
@@ -38,7 +38,7 @@ HFONT fontFor(const Font& font, double scale);
 void registerFaces();
 
 std::wstring widen(const std::string& utf8);
-std::string narrow(const wchar_t* utf16);   // to UTF-8, up to its NUL
+std::string narrow(const wchar_t* utf16); // to UTF-8, up to its NUL
 
 // Wine says so in ntdll; Windows has no such function.
 bool underWine();

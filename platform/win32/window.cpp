@@ -48,8 +48,10 @@ Styles stylesFor(const backend::WindowStyle& s)
         // KWin offer it to each), but passes that on only to a window with
         // a minimise box, and one without it is then lost for good: there
         // it gets the box, and comes back at once (minimised()).
-        if (s.minButton || underWine()) style |= WS_MINIMIZEBOX;
-        if (s.maxButton) style |= WS_MAXIMIZEBOX;
+        if (s.minButton || underWine())
+            style |= WS_MINIMIZEBOX;
+        if (s.maxButton)
+            style |= WS_MAXIMIZEBOX;
         return {style, WS_EX_DLGMODALFRAME, s.showInTaskbar ? nullptr : hiddenOwner()};
     }
     case Border::Sizable:
@@ -61,18 +63,24 @@ Styles stylesFor(const backend::WindowStyle& s)
 Integer buttonsOf(WPARAM keys)
 {
     Integer b = 0;
-    if (keys & MK_LBUTTON) b |= LeftButton;
-    if (keys & MK_RBUTTON) b |= RightButton;
-    if (keys & MK_MBUTTON) b |= MiddleButton;
+    if (keys & MK_LBUTTON)
+        b |= LeftButton;
+    if (keys & MK_RBUTTON)
+        b |= RightButton;
+    if (keys & MK_MBUTTON)
+        b |= MiddleButton;
     return b;
 }
 
 Integer shiftOf(WPARAM keys)
 {
     Integer s = 0;
-    if (keys & MK_SHIFT) s |= 1;
-    if (keys & MK_CONTROL) s |= 2;
-    if (GetKeyState(VK_MENU) < 0) s |= 4;
+    if (keys & MK_SHIFT)
+        s |= 1;
+    if (keys & MK_CONTROL)
+        s |= 2;
+    if (GetKeyState(VK_MENU) < 0)
+        s |= 4;
     return s;
 }
 
@@ -173,10 +181,10 @@ FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& styl
     // Made as an ordinary window first, so the system chooses where it
     // goes as it does for any new window; then given its own style.
     if (!refused(NativeStep::Window))
-        hwnd_ = CreateWindowExW(s.exStyle, ClassName, widen(style.caption).c_str(), WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, s.owner, nullptr, instance(), this);
+        hwnd_ = CreateWindowExW(s.exStyle, ClassName, widen(style.caption).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 100, 100, s.owner, nullptr, instance(), this);
     if (!hwnd_)
-        return;   // createWindow says so, with the system's reason
+        return; // createWindow says so, with the system's reason
     SetWindowLongPtrW(hwnd_, GWL_STYLE, LONG_PTR(s.style));
     windows().push_back(this);
     fitClientArea(nullptr);
@@ -206,7 +214,8 @@ void FormWindow::fitClientArea(const backend::Placement* placement)
 {
     const UINT dpi = dpiOf(hwnd_);
     const double s = dpi / 96.0;
-    RECT r{0, 0, LONG(std::lround(CoreOf(form_).clientWidth() * s)), LONG(std::lround(CoreOf(form_).clientHeight() * s))};
+    RECT r{0, 0, LONG(std::lround(CoreOf(form_).clientWidth() * s)),
+           LONG(std::lround(CoreOf(form_).clientHeight() * s))};
     const DWORD style = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE));
     const DWORD exStyle = DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
     adjustWindowRect(r, style, exStyle, dpi);
@@ -244,7 +253,7 @@ void FormWindow::show(const backend::Placement& placement)
         return;
     fitClientArea(&placement);
     makeImage();
-    ShowWindow(hwnd_, pendingState_ == WindowMinimized ? SW_SHOWMINIMIZED
+    ShowWindow(hwnd_, pendingState_ == WindowMinimized   ? SW_SHOWMINIMIZED
                       : pendingState_ == WindowMaximized ? SW_SHOWMAXIMIZED
                                                          : showCommand());
     UpdateWindow(hwnd_);
@@ -252,7 +261,7 @@ void FormWindow::show(const backend::Placement& placement)
 }
 
 namespace {
-bool asOnWindows = false;   // set by tests
+bool asOnWindows = false; // set by tests
 }
 
 void FormWindow::showAsOnWindows(bool on)
@@ -303,7 +312,7 @@ void FormWindow::setWindowState(Integer state)
         return;
     minimisedByProgram_ = state == WindowMinimized;
     if (!IsWindowVisible(hwnd_)) {
-        pendingState_ = state;   // shown so, when it is shown
+        pendingState_ = state; // shown so, when it is shown
         return;
     }
     if (state == WindowMinimized && !IsIconic(hwnd_))
@@ -397,7 +406,6 @@ bool FormWindow::activate()
     BringWindowToTop(hwnd_);
     return SetForegroundWindow(hwnd_) != FALSE;
 }
-
 
 void FormWindow::close()
 {
@@ -535,7 +543,7 @@ std::optional<LRESULT> FormWindow::contextMenuAsked(LPARAM lParam)
 
 LRESULT FormWindow::closeAsked()
 {
-    events::Close(form_);   // the form decides, through its Unload event
+    events::Close(form_); // the form decides, through its Unload event
     return 0;
 }
 
@@ -592,32 +600,54 @@ LRESULT FormWindow::dpiChanged(const RECT& suggested)
 std::optional<LRESULT> FormWindow::answer(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_PAINT:            return paintAsked();
-    case WM_ERASEBKGND:       return 1;   // the scene paints every pixel
-    case WM_LBUTTONDOWN:      return mouseDown(LeftButton, wParam, lParam);
-    case WM_RBUTTONDOWN:      return mouseDown(RightButton, wParam, lParam);
-    case WM_MBUTTONDOWN:      return mouseDown(MiddleButton, wParam, lParam);
+    case WM_PAINT:
+        return paintAsked();
+    case WM_ERASEBKGND:
+        return 1; // the scene paints every pixel
+    case WM_LBUTTONDOWN:
+        return mouseDown(LeftButton, wParam, lParam);
+    case WM_RBUTTONDOWN:
+        return mouseDown(RightButton, wParam, lParam);
+    case WM_MBUTTONDOWN:
+        return mouseDown(MiddleButton, wParam, lParam);
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
-    case WM_MBUTTONUP:        return mouseUp();
-    case WM_MOUSEMOVE:        return mouseMoved(wParam, lParam);
-    case WM_SETCURSOR:        return pointerAsked(lParam);
-    case WM_CLOSE:            return closeAsked();
-    case WM_QUERYENDSESSION:  return TRUE;
-    case WM_ENDSESSION:       return sessionEnded(wParam);
-    case WM_COMMAND:          return command(wParam);
-    case WM_KEYUP:            return keyReleased(wParam);
-    case WM_CONTEXTMENU:      return contextMenuAsked(lParam);
-    case WM_GETOBJECT:        return answerGetObject(*this, wParam, lParam);
-    case WM_ACTIVATE:         return activated(wParam);
-    case WM_SIZE:             return resized(wParam);
-    case WM_DPICHANGED:       return dpiChanged(*reinterpret_cast<const RECT*>(lParam));
-    case WM_DISPLAYCHANGE:    screensChanging(); return std::nullopt;   // the default's too
-    case WM_TIMER:            return timerFired(wParam);
-    case WM_TRAYNOTIFY:       return shellReported(wParam, lParam);
+    case WM_MBUTTONUP:
+        return mouseUp();
+    case WM_MOUSEMOVE:
+        return mouseMoved(wParam, lParam);
+    case WM_SETCURSOR:
+        return pointerAsked(lParam);
+    case WM_CLOSE:
+        return closeAsked();
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        return sessionEnded(wParam);
+    case WM_COMMAND:
+        return command(wParam);
+    case WM_KEYUP:
+        return keyReleased(wParam);
+    case WM_CONTEXTMENU:
+        return contextMenuAsked(lParam);
+    case WM_GETOBJECT:
+        return answerGetObject(*this, wParam, lParam);
+    case WM_ACTIVATE:
+        return activated(wParam);
+    case WM_SIZE:
+        return resized(wParam);
+    case WM_DPICHANGED:
+        return dpiChanged(*reinterpret_cast<const RECT*>(lParam));
+    case WM_DISPLAYCHANGE:
+        screensChanging();
+        return std::nullopt; // the default's too
+    case WM_TIMER:
+        return timerFired(wParam);
+    case WM_TRAYNOTIFY:
+        return shellReported(wParam, lParam);
     }
     if (msg == taskbarCreatedMessage()) {
-        trayRecreated();   // Explorer started again
+        trayRecreated(); // Explorer started again
         return 0;
     }
     return std::nullopt;

@@ -15,7 +15,7 @@
 
 namespace platform::win32 {
 
-std::vector<Rect> screens();   // the monitors, in device pixels of the desktop (screens.cpp)
+std::vector<Rect> screens(); // the monitors, in device pixels of the desktop (screens.cpp)
 // A rectangle of pixels in device pixels, scaled as Qt scales a window's
 // outline.
 RECT scaledRect(const Rect& r, double scale);
@@ -35,12 +35,12 @@ public:
     void setTopMost(bool topMost) override;
     void setShape(const Region* shape) override;
     bool activate() override;
-    void moveWithMouse() override;            // moveloop.cpp
+    void moveWithMouse() override; // moveloop.cpp
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
-    void accessibleValueChanged() override;   // accessible.cpp
+    void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
-    void addButton(CommandButton& button, const Rect& place, const Font& font) override;   // buttons.cpp
+    void addButton(CommandButton& button, const Rect& place, const Font& font) override; // buttons.cpp
     void focusButton(CommandButton& button) override;
     void close() override;
 
@@ -48,13 +48,13 @@ public:
     Form& form() const { return form_; }
     Handle handle() const { return handle_; }
     bool closed() const { return closed_; }
-    double scale() const;                          // device pixels a pixel
-    HWND buttonOf(const CommandButton& button) const;   // buttons.cpp, as buttonAt
+    double scale() const; // device pixels a pixel
+    HWND buttonOf(const CommandButton& button) const; // buttons.cpp, as buttonAt
     CommandButton* buttonAt(HWND child) const;
-    std::vector<RECT> shapeRects() const;          // the region the system has, in device pixels
-    void keepOnScreens();                          // moved onto the nearest screen if off them (screens.cpp)
+    std::vector<RECT> shapeRects() const; // the region the system has, in device pixels
+    void keepOnScreens(); // moved onto the nearest screen if off them (screens.cpp)
 
-    static bool registerClass();   // whether the system has the class
+    static bool registerClass(); // whether the system has the class
     // Tests: shown as on Windows even under Wine (showCommand).
     static void showAsOnWindows(bool on);
 
@@ -83,11 +83,11 @@ private:
     std::optional<LRESULT> timerFired(WPARAM timer);
 
     void fitClientArea(const backend::Placement* placement);
-    bool makeImage();   // a new one, for a new size
+    bool makeImage(); // a new one, for a new size
     void paint(const Region& device, bool tick);
     void applyShape();
     int showCommand() const;
-    void followPointer();                          // moveloop.cpp
+    void followPointer(); // moveloop.cpp
     void minimised();
     void deleteLater();
 
@@ -96,13 +96,13 @@ private:
     HWND hwnd_ = nullptr;
     bool activateWhenShown_;
     bool closed_ = false;
-    bool following_ = false;                   // in the loop that moves it with the pointer
-    const bool staysUp_;                       // titled, and no minimise button
+    bool following_ = false; // in the loop that moves it with the pointer
+    const bool staysUp_; // titled, and no minimise button
     bool minimisedByProgram_ = false;
-    bool inShellReport_ = false;               // a menu opened now answers a click on the shell's icon
-    Integer pendingState_ = WindowNormal;      // asked for while hidden
+    bool inShellReport_ = false; // a menu opened now answers a click on the shell's icon
+    Integer pendingState_ = WindowNormal; // asked for while hidden
     std::optional<Region> shape_;
-    ClientImage image_;   // the client area's pixels, as the scene last painted them
+    ClientImage image_; // the client area's pixels, as the scene last painted them
     std::vector<std::pair<CommandButton*, HWND>> buttons_;
     CommandButton* focused_ = nullptr;
     HFONT buttonFont_ = nullptr;

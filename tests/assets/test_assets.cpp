@@ -47,7 +47,7 @@ struct Gif {
     int transparentIndex = -1;
     int imageCount = 0;
     bool interlaced = false;
-    std::vector<std::uint8_t> pixels;   // of the first image
+    std::vector<std::uint8_t> pixels; // of the first image
     int at(int x, int y) const { return pixels.at(std::size_t(y) * width + x); }
 };
 
@@ -237,7 +237,7 @@ TEST_F(DialGif, OutsideIsOneRegionTouchingTheEdge)
 TEST_F(DialGif, EachRowIsOneRunOfTheDisc)
 {
     struct Run {
-        int begin = -1, end = -1, count = 0;   // [begin, end), number of runs
+        int begin = -1, end = -1, count = 0; // [begin, end), number of runs
     };
     std::vector<Run> runs(140);
     for (int y = 0; y < 140; ++y)
@@ -314,22 +314,22 @@ TEST(DedicationBmp, EightBitUncompressedBottomUp)
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
     EXPECT_EQ(le32(b, 2), b.size());
-    EXPECT_EQ(le32(b, 14), 40u);                      // BITMAPINFOHEADER
+    EXPECT_EQ(le32(b, 14), 40u); // BITMAPINFOHEADER
     EXPECT_EQ(std::int32_t(le32(b, 18)), 55);
-    EXPECT_EQ(std::int32_t(le32(b, 22)), 73);          // positive: bottom-up
+    EXPECT_EQ(std::int32_t(le32(b, 22)), 73); // positive: bottom-up
     EXPECT_EQ(le16(b, 26), 1u);
     EXPECT_EQ(le16(b, 28), 8u);
-    EXPECT_EQ(le32(b, 30), 0u);                       // BI_RGB
+    EXPECT_EQ(le32(b, 30), 0u); // BI_RGB
     const std::uint32_t used = le32(b, 46);
     EXPECT_TRUE(used == 0 || used == 256);
     const std::uint32_t stride = (55 + 3) / 4 * 4;
-    EXPECT_EQ(le32(b, 10), 14u + 40u + 256u * 4u);    // pixels follow the table
+    EXPECT_EQ(le32(b, 10), 14u + 40u + 256u * 4u); // pixels follow the table
     EXPECT_EQ(b.size(), le32(b, 10) + stride * 73);
 }
 
 struct IconExpectation {
     const char* file;
-    std::vector<std::array<int, 3>> images;   // width, height, bits per pixel
+    std::vector<std::array<int, 3>> images; // width, height, bits per pixel
 };
 
 void PrintTo(const IconExpectation& e, std::ostream* os)
@@ -344,7 +344,7 @@ TEST_P(IconFile, ImagesHaveTheirSizesDepthsAndMasks)
     const IconExpectation& want = GetParam();
     const Bytes b = readAsset(want.file);
     EXPECT_EQ(le16(b, 0), 0u);
-    EXPECT_EQ(le16(b, 2), 1u);   // icon, not cursor
+    EXPECT_EQ(le16(b, 2), 1u); // icon, not cursor
     ASSERT_EQ(le16(b, 4), want.images.size());
     for (std::size_t i = 0; i < want.images.size(); ++i) {
         SCOPED_TRACE(std::string(want.file) + " image " + std::to_string(i));
@@ -376,14 +376,13 @@ TEST_P(IconFile, ImagesHaveTheirSizesDepthsAndMasks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Assets, IconFile,
-    ::testing::Values(IconExpectation{"bell.ico", {{32, 32, 4}, {16, 16, 4}}},
-                      IconExpectation{"stopwatch.ico", {{32, 32, 4}, {16, 16, 4}}},
-                      IconExpectation{"about.ico", {{32, 32, 8}}}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        return name.substr(0, name.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Assets, IconFile,
+                         ::testing::Values(IconExpectation{"bell.ico", {{32, 32, 4}, {16, 16, 4}}},
+                                           IconExpectation{"stopwatch.ico", {{32, 32, 4}, {16, 16, 4}}},
+                                           IconExpectation{"about.ico", {{32, 32, 8}}}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
 
 } // namespace

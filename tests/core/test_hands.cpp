@@ -5,7 +5,9 @@
 
 namespace {
 
-struct End { float x1, y1, x2, y2; };
+struct End {
+    float x1, y1, x2, y2;
+};
 
 struct HandCase {
     int h, m, s;
@@ -27,30 +29,37 @@ TEST_P(Hands, StandWhereTheTimeSays)
 {
     const HandCase c = GetParam();
     At(c.h, c.m, c.s);
-    MainForm& form = *frmMain;   // Load places the hands
-    if (c.second) ExpectLine(form.lnSecond, *c.second, "second");
+    MainForm& form = *frmMain; // Load places the hands
+    if (c.second)
+        ExpectLine(form.lnSecond, *c.second, "second");
     if (c.minute) {
         ExpectLine(form.lnMinute(0), *c.minute, "minute");
         ExpectLine(form.lnMinute(1), *c.minute, "minute highlight");
     }
-    if (c.hour) ExpectLine(form.lnHour(0), *c.hour, "hour");
-    if (c.hourHighlight) ExpectLine(form.lnHour(1), *c.hourHighlight, "hour highlight");
+    if (c.hour)
+        ExpectLine(form.lnHour(0), *c.hour, "hour");
+    if (c.hourHighlight)
+        ExpectLine(form.lnHour(1), *c.hourHighlight, "hour highlight");
 }
 
 // The single-precision coordinates the clock has always drawn. The angle
 // uses 3.14, so 12 o'clock is a little right of vertical.
 INSTANTIATE_TEST_SUITE_P(
     Times, Hands,
-    ::testing::Values(
-        HandCase{3, 0, 0, End{69.9920f, 80.0f, 70.0319f, 30.0f}, End{69.9972f, 73.5f, 70.0319f, 30.0f},
-                 End{67, 70, 95, 70}, End{68, 71, 96, 71}},
-        HandCase{15, 0, 0, End{69.9920f, 80.0f, 70.0319f, 30.0f}, End{69.9972f, 73.5f, 70.0319f, 30.0f},
-                 End{67, 70, 95, 70}, End{68, 71, 96, 71}},
-        // Noon is not reduced, midnight is hour 0: the two differ slightly.
-        HandCase{12, 0, 0, {}, {}, End{70.0072f, 73.0f, 69.9403f, 45.0001f}, {}},
-        HandCase{0, 0, 0, {}, {}, End{69.9976f, 73.0f, 70.0199f, 45.0f}, {}},
-        HandCase{9, 30, 45, End{79.99998f, 69.9841f, 30.0001f, 70.0637f}, End{69.9972f, 66.5f, 70.0319f, 110.0f},
-                 End{72.8991f, 70.7715f, 45.8407f, 63.5712f}, {}}),
+    ::testing::Values(HandCase{3, 0, 0, End{69.9920f, 80.0f, 70.0319f, 30.0f}, End{69.9972f, 73.5f, 70.0319f, 30.0f},
+                               End{67, 70, 95, 70}, End{68, 71, 96, 71}},
+                      HandCase{15, 0, 0, End{69.9920f, 80.0f, 70.0319f, 30.0f}, End{69.9972f, 73.5f, 70.0319f, 30.0f},
+                               End{67, 70, 95, 70}, End{68, 71, 96, 71}},
+                      // Noon is not reduced, midnight is hour 0: the two differ slightly.
+                      HandCase{12, 0, 0, {}, {}, End{70.0072f, 73.0f, 69.9403f, 45.0001f}, {}},
+                      HandCase{0, 0, 0, {}, {}, End{69.9976f, 73.0f, 70.0199f, 45.0f}, {}},
+                      HandCase{9,
+                               30,
+                               45,
+                               End{79.99998f, 69.9841f, 30.0001f, 70.0637f},
+                               End{69.9972f, 66.5f, 70.0319f, 110.0f},
+                               End{72.8991f, 70.7715f, 45.8407f, 63.5712f},
+                               {}}),
     [](const auto& info) {
         return "at_" + std::to_string(info.param.h) + "_" + std::to_string(info.param.m) + "_" +
                std::to_string(info.param.s);

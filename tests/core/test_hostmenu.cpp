@@ -114,8 +114,8 @@ TEST_F(RunTimeTest, ChoosingInTheHostsMenuRunsTheItemAsThePopupWould)
         {"the Option submenu itself", none, [](MenuForm& m) { return &m.mnuOption; }, Effect::Nothing},
         {"the separator", none, [](MenuForm& m) { return &m.Seperator0; }, Effect::Nothing},
         {"no item", none, [](MenuForm&) { return nullptr; }, Effect::Nothing},
-        {"a disabled item", [](MenuForm& m) { m.mnuAbout.Enabled = False; },
-         [](MenuForm& m) { return &m.mnuAbout; }, Effect::Nothing},
+        {"a disabled item", [](MenuForm& m) { m.mnuAbout.Enabled = False; }, [](MenuForm& m) { return &m.mnuAbout; },
+         Effect::Nothing},
         {"a hidden item", [](MenuForm& m) { m.mnuSecondHand.Visible = False; },
          [](MenuForm& m) { return &m.mnuSecondHand; }, Effect::Nothing},
         {"an item in a disabled submenu", [](MenuForm& m) { m.mnuOption.Enabled = False; },
@@ -205,9 +205,9 @@ TEST_F(RunTimeTest, TheHostIsShownTheClockMenuWithItsKeysChecksAndSubmenu)
     ASSERT_EQ(option.children.size(), 2u);
     for (const Node& toggle : option.children)
         EXPECT_EQ(toggle.properties.at("toggle-type"), Value(checkmark)) << LabelOf(toggle);
-    EXPECT_EQ(option.children[0].properties,
-              (P{{"label", std::string("_Display second Hand")}, {"toggle-type", checkmark},
-                 {"toggle-state", std::int32_t{1}}}));
+    EXPECT_EQ(option.children[0].properties, (P{{"label", std::string("_Display second Hand")},
+                                                {"toggle-type", checkmark},
+                                                {"toggle-state", std::int32_t{1}}}));
     EXPECT_EQ(LabelOf(option.children[1]), "_Always remain at Top");
     EXPECT_EQ(root->children[1].properties, (P{{"label", std::string("_About Velkor Clock...")}}));
     EXPECT_EQ(root->children[2].properties, (P{{"type", std::string("separator")}}));
@@ -239,7 +239,7 @@ TEST_F(RunTimeTest, AClickInTheHostsMenuCountsOnlyOnItemsThatCanBeChosen)
     struct Case {
         const char* what;
         std::function<void()> before;
-        std::vector<std::size_t> path;   // from the root; empty for the root itself
+        std::vector<std::size_t> path; // from the root; empty for the root itself
         const Menu* chooses;
     };
     const Case cases[] = {
@@ -276,10 +276,11 @@ TEST_F(RunTimeTest, TheHostsLayoutFollowsTheMenuAndItsIdsStayWithTheirItems)
     EXPECT_FALSE(layout.refresh()) << "nothing changed";
     EXPECT_EQ(layout.revision(), 1u);
 
-    menu.mnuSecondHand.Click();   // as the dial's own popup would
+    menu.mnuSecondHand.Click(); // as the dial's own popup would
     EXPECT_TRUE(layout.refresh());
     EXPECT_EQ(layout.revision(), 2u);
-    EXPECT_EQ(*layout.properties(secondHand, {}), (hostmenu::Properties{{"label", std::string("_Display second Hand")}}))
+    EXPECT_EQ(*layout.properties(secondHand, {}),
+              (hostmenu::Properties{{"label", std::string("_Display second Hand")}}))
         << "no check mark, as in the popup";
 
     menu.mnuAbout.Visible = False;
@@ -331,9 +332,9 @@ TEST_F(RunTimeTest, AChangedCheckMarkIsToldWhereverItChanges)
     menu.mnuSetTop.Click();
     EXPECT_EQ(told, 1);
     platform::testing::SetMenuChooser([&](Menu&) { return &menu.mnuSecondHand; });
-    events::MouseDown(*frmMain, RightButton, 0, 70, 110);   // from the dial's popup
+    events::MouseDown(*frmMain, RightButton, 0, 70, 110); // from the dial's popup
     EXPECT_EQ(told, 2);
-    menu.mnuSecondHand.Checked = False;   // unchanged
+    menu.mnuSecondHand.Checked = False; // unchanged
     EXPECT_EQ(told, 2);
     WatchMenuChecks({});
     menu.mnuSetTop.Click();

@@ -6,7 +6,6 @@
 #include "forms/frmMenu.h"
 #include "platform/null/testing.h"
 
-
 using platform::CallLog;
 
 namespace {
@@ -48,9 +47,9 @@ TEST_F(RunTimeTest, LoadCutsRaisesAddsTheTrayIconAndPlacesTheHandsInThatOrder)
     EXPECT_EQ(form.SecondHandLength, 40);
     EXPECT_EQ(form.MinuteHandLength, 40);
     EXPECT_EQ(form.HourHandLength, 25);
-    EXPECT_FLOAT_EQ(form.lnHour(0).X2, 95);   // placed before the window is first shown
+    EXPECT_FLOAT_EQ(form.lnHour(0).X2, 95); // placed before the window is first shown
     EXPECT_EQ(form.Visible(), platform::False);
-    EXPECT_FALSE(frmMenu.IsLoaded());         // the menu waits for its first reference
+    EXPECT_FALSE(frmMenu.IsLoaded()); // the menu waits for its first reference
 }
 
 TEST_F(RunTimeTest, TheTickPlacesTheHandsAndReappliesTheBand)
@@ -68,8 +67,6 @@ TEST_F(RunTimeTest, TheTickPlacesTheHandsAndReappliesTheBand)
     EXPECT_TRUE(frmMenu.IsLoaded());
 }
 
-
-
 TEST_F(RunTimeTest, UnloadRemovesTheTrayIconAndEndsTheProgram)
 {
     MainForm& form = *frmMain;
@@ -80,7 +77,7 @@ TEST_F(RunTimeTest, UnloadRemovesTheTrayIconAndEndsTheProgram)
     EXPECT_TRUE(platform::Ended());
     const auto notify = CallLog::named("Shell_NotifyIconA");
     ASSERT_EQ(notify.size(), 1u);
-    EXPECT_EQ(notify[0].args[0], 2);   // delete
+    EXPECT_EQ(notify[0].args[0], 2); // delete
     EXPECT_EQ(notify[0].data[4], hWnd & 0xFF);
     EXPECT_EQ(platform::testing::TrayIcons(), 0u);
 }
@@ -88,7 +85,7 @@ TEST_F(RunTimeTest, UnloadRemovesTheTrayIconAndEndsTheProgram)
 // Render the window at a fixed time: the scene draws a hidden hand nowhere.
 TEST_F(RunTimeTest, AHiddenSecondHandIsNotDrawn)
 {
-    At(3, 0, 15);   // the second hand points right, along the hour hand's far end
+    At(3, 0, 15); // the second hand points right, along the hour hand's far end
     MainForm& form = *frmMain;
     auto redAt = [&] {
         const auto px = platform::testing::Render(form);

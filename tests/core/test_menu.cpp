@@ -44,7 +44,7 @@ TEST_F(RunTimeTest, TheRightButtonOpensTheMenuAnywhereOnTheClock)
         std::vector<Menu*> shown;
         platform::testing::SetMenuChooser([&](Menu& m) {
             shown.push_back(&m);
-            return nullptr;   // dismissed
+            return nullptr; // dismissed
         });
         CallLog::start();
         events::MouseDown(form, RightButton, 0, p.x, p.y);
@@ -91,7 +91,7 @@ TEST_F(RunTimeTest, HidingTheSecondHandAndShowingItAgainShowsTheCurrentSecond)
     EXPECT_EQ(menu.mnuSecondHand.Checked, False);
     EXPECT_EQ(form.lnSecond.Visible, False);
     At(3, 0, 40);
-    form.Timer1.OnTimer();   // hidden, but still placed
+    form.Timer1.OnTimer(); // hidden, but still placed
     menu.mnuSecondHand.Click();
     EXPECT_EQ(menu.mnuSecondHand.Checked, True);
     EXPECT_EQ(form.lnSecond.Visible, True);
@@ -104,7 +104,10 @@ TEST_F(RunTimeTest, AlwaysOnTopSwitchesTheBandAtOnceAndEveryTickReappliesIt)
 {
     MainForm& form = *frmMain;
     MenuForm& menu = *frmMenu;
-    struct Step { Integer checkedAfter; std::int64_t band; };
+    struct Step {
+        Integer checkedAfter;
+        std::int64_t band;
+    };
     for (const Step& step : {Step{False, -2}, Step{True, -1}, Step{False, -2}}) {
         CallLog::start();
         menu.mnuSetTop.Click();
@@ -128,7 +131,7 @@ TEST_F(RunTimeTest, ChoosingFromThePoppedUpMenuRunsTheClickBeforeItReturns)
     MainForm& form = *frmMain;
     platform::testing::SetMenuChooser([](Menu&) { return &frmMenu->mnuSecondHand; });
     events::MouseDown(form, RightButton, 0, 70, 110);
-    EXPECT_EQ(form.lnSecond.Visible, False);   // already, when the press returned
+    EXPECT_EQ(form.lnSecond.Visible, False); // already, when the press returned
 
     platform::testing::SetMenuChooser([](Menu&) { return nullptr; });
     events::MouseDown(form, RightButton, 0, 70, 110);

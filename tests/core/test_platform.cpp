@@ -37,7 +37,7 @@ TEST_F(RunTimeTest, RegionsAreExclusiveOnTheRightAndBottomAndCombineAsTheSystemD
 TEST_F(RunTimeTest, AWindowOwnsItsRegionAndFreesItWhenReplacedOrClosed)
 {
     MainForm& form = *frmMain;
-    const auto alive = platform::testing::LiveRegions();   // the clock's own outline is one of them
+    const auto alive = platform::testing::LiveRegions(); // the clock's own outline is one of them
     const HRGN square = CreateRectRgn(0, 0, 10, 10);
     EXPECT_EQ(SetWindowRgn(form.hWnd(), square, True), 1);
     EXPECT_EQ(platform::testing::LiveRegions(), alive) << "the outline it replaced is gone";
@@ -101,7 +101,7 @@ TEST_F(RunTimeTest, TheWindowIsToldWhatTheCallsAndPropertiesMakeOfIt)
 
     form.Show();
     SetWindowRgn(form.hWnd(), 0, True);
-    events::MouseDown(form, LeftButton, 0, 70, 100);   // the drag: a press on the caption bar it has not got
+    events::MouseDown(form, LeftButton, 0, 70, 100); // the drag: a press on the caption bar it has not got
     kept = seams::KeptByWindow(form);
     EXPECT_EQ(kept->broughtForward, 1) << "Show on a shown form brings it forward";
     EXPECT_EQ(kept->shape, std::nullopt) << "region 0 gives back the whole window";
@@ -123,7 +123,7 @@ TEST_F(RunTimeTest, TheWindowIsToldWhatTheCallsAndPropertiesMakeOfIt)
 
 TEST_F(RunTimeTest, ChangingTheScaleModeKeepsControlsInPlace)
 {
-    MainForm& form = *frmMain;   // Load switched to pixels
+    MainForm& form = *frmMain; // Load switched to pixels
     EXPECT_NEAR(form.Shape1.Left, 980 / 15.0, 1e-4);
     EXPECT_NEAR(form.Shape1.Height, 7, 1e-4);
     EXPECT_FLOAT_EQ(form.ScaleWidth(), 139);
@@ -143,7 +143,6 @@ TEST_F(RunTimeTest, AFormIsLoadedAtItsFirstReferenceAndAnewAfterUnload)
     EXPECT_FALSE(frmMenu.IsLoaded());
     EXPECT_EQ(frmMenu->mnuSecondHand.Checked, True) << "loaded again from its design";
 }
-
 
 TEST(Text, TipsTravelInWindows1252)
 {
@@ -168,7 +167,7 @@ std::array<std::uint8_t, 88> Record(HWND hWnd, std::uint32_t id, std::uint32_t f
 
 TEST_F(RunTimeTest, TheShellKeepsOneIconPerWindowAndIdentifier)
 {
-    MainForm& form = *frmMain;   // its icon 1 is in the tray already
+    MainForm& form = *frmMain; // its icon 1 is in the tray already
     auto other = Record(form.hWnd(), 2, NIF_MESSAGE | NIF_TIP, "second");
     auto first = Record(form.hWnd(), 1, NIF_TIP, "again");
     auto nobody = Record(0xBAD, 1, NIF_TIP, "stranger");

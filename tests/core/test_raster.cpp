@@ -83,10 +83,15 @@ TEST(Raster, AThinLineInksEachStepByItsWidthAndStaysNearTheLine)
         for (int i = 0; i < 400; ++i) {
             const double x = 20 + (i * 7919 % 1000) / 137.0, y = 20 + (i * 104729 % 1000) / 151.0;
             const double angle = i * 0.37, length = 5 + i % 17;
-            const Figure f{Figure::Line, x, y, x + length * std::cos(angle), y + length * std::sin(angle), width,
+            const Figure f{Figure::Line,
+                           x,
+                           y,
+                           x + length * std::cos(angle),
+                           y + length * std::sin(angle),
+                           width,
                            width <= 1 ? Figure::Square : Figure::Round};
-            SCOPED_TRACE(::testing::Message() << "width " << width << " from " << f.a << "," << f.b << " to " << f.c
-                                              << "," << f.d);
+            SCOPED_TRACE(::testing::Message()
+                         << "width " << width << " from " << f.a << "," << f.b << " to " << f.c << "," << f.d);
             const Coverage c = Rasterise(f);
             const double along = std::max(std::abs(f.c - f.a), std::abs(f.d - f.b)) + 1;
             EXPECT_NEAR(Total(c) / 255.0, along * width, 0.02 * along);
@@ -114,7 +119,8 @@ TEST(Raster, AWideLineCoversPixelsByArea)
     EXPECT_NEAR(Total(round) / 255.0, 20 * 3 + 3.14159265 * 1.5 * 1.5, 0.1);
     // A slanted one covers its rectangle's area too, at any angle.
     const double a = 0.6;
-    const Coverage slanted = Rasterise({Figure::Line, 10, 10, 10 + 20 * std::cos(a), 10 + 20 * std::sin(a), 2, Figure::Flat});
+    const Coverage slanted =
+        Rasterise({Figure::Line, 10, 10, 10 + 20 * std::cos(a), 10 + 20 * std::sin(a), 2, Figure::Flat});
     EXPECT_NEAR(Total(slanted) / 255.0, 40, 0.3);
 }
 

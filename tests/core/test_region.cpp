@@ -33,7 +33,10 @@ Pixels pixelsOf(const Rect& r)
 // that only touch: each operation against sets of pixels.
 TEST(Regions, OperationsCoverWhatTheirPixelSetsDo)
 {
-    struct Case { const char* what; Rect a, b; };
+    struct Case {
+        const char* what;
+        Rect a, b;
+    };
     const Case cases[] = {
         {"overlapping", {0, 0, 6, 4}, {3, 2, 9, 7}},
         {"one inside the other", {0, 0, 9, 9}, {3, 3, 5, 5}},
@@ -45,10 +48,13 @@ TEST(Regions, OperationsCoverWhatTheirPixelSetsDo)
         SCOPED_TRACE(c.what);
         const Pixels a = pixelsOf(c.a), b = pixelsOf(c.b);
         Pixels both, either, onlyA, one;
-        for (const auto& p : a) (b.count(p) ? both : onlyA).insert(p);
+        for (const auto& p : a)
+            (b.count(p) ? both : onlyA).insert(p);
         either = a;
         either.insert(b.begin(), b.end());
-        for (const auto& p : either) if (!both.count(p)) one.insert(p);
+        for (const auto& p : either)
+            if (!both.count(p))
+                one.insert(p);
         const Region ra(c.a), rb(c.b);
         EXPECT_EQ(pixelsOf(ra.intersected(rb)), both);
         EXPECT_EQ(pixelsOf(ra.united(rb)), either);
@@ -100,7 +106,7 @@ TEST(Regions, ManyRectanglesInAnyOrderCoverTheirPixels)
         SCOPED_TRACE(round);
         std::vector<Rect> rects;
         for (int i = 0, n = 1 + next(30); i < n; ++i) {
-            const int x = next(40), y = round % 2 ? i + next(4) : next(40);   // odd rounds: row after row, overlapping
+            const int x = next(40), y = round % 2 ? i + next(4) : next(40); // odd rounds: row after row, overlapping
             rects.push_back({x, y, x + 1 + next(12), y + 1 + next(6)});
         }
         Pixels all;

@@ -24,7 +24,7 @@ void RightClickChoosing(Menu* item)
 void Round()
 {
     for (int i = 0; i < 20; ++i)
-        RightClickChoosing(nullptr);   // dismissed
+        RightClickChoosing(nullptr); // dismissed
     for (int i = 0; i < 10; ++i)
         RightClickChoosing(&frmMenu->mnuSetTop);
     for (int i = 0; i < 5; ++i) {

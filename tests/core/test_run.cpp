@@ -122,7 +122,11 @@ TEST(ProgramName, IsTheFileNameWithoutItsFolderOrWindowsExtension)
 // answer without asking the session at all.
 TEST_F(RunTimeTest, AStartWhileAnotherRunsEndsWithStatusZeroAndLoadsNothing)
 {
-    struct Case { std::vector<std::string> args; int claims; std::string out; };
+    struct Case {
+        std::vector<std::string> args;
+        int claims;
+        std::string out;
+    };
     const Case cases[] = {
         {{"mirvale"}, 1, ""},
         {{"mirvale", "--version"}, 0, "Mirvale 1.0.0\n"},

@@ -12,9 +12,9 @@ namespace seams = platform::testing;
 
 namespace {
 
-constexpr std::uint32_t Face = 0xFFF0F0F0;    // the button face, the form's background
+constexpr std::uint32_t Face = 0xFFF0F0F0; // the button face, the form's background
 constexpr std::uint32_t Ink = 0xFF000000;
-constexpr std::uint32_t HalfInk = 0xFF787878;  // black at half cover over the face
+constexpr std::uint32_t HalfInk = 0xFF787878; // black at half cover over the face
 
 // Ten by eight pixels, in pixels from its Load on, with two lines two
 // pixels wide and a timer.
@@ -120,7 +120,7 @@ TEST_F(RunTimeTest, TabOrderFocusAndTheButtonsEnterAndEscapePress)
     EXPECT_EQ(ButtonForKey(CoreOf(form), Key::Enter), &form.cmdOK);
     EXPECT_EQ(ButtonForKey(CoreOf(form), Key::Escape), &form.cmdCancel);
     seams::PressKey(form, seams::Key::Tab);
-    seams::PressKey(form, seams::Key::Space);   // the focused one
+    seams::PressKey(form, seams::Key::Space); // the focused one
     seams::PressKey(form, seams::Key::Enter);
     seams::PressKey(form, seams::Key::Escape);
     EXPECT_EQ(form.pressed, (std::vector<CommandButton*>{&form.cmdCancel, &form.cmdOK, &form.cmdCancel}));
@@ -131,8 +131,8 @@ TEST_F(RunTimeTest, TabOrderFocusAndTheButtonsEnterAndEscapePress)
 class MenusForm : public Form {
 public:
     MenusForm()
-        : Form(FormDesign{}), top(*this, "top"), sub(top, "&Sub"), checked(sub, "&Checked", True),
-          plain(sub, "&Plain"), hidden(top, "Hidden"), line(top, "-"), greyed(top, "&Greyed")
+        : Form(FormDesign{}), top(*this, "top"), sub(top, "&Sub"), checked(sub, "&Checked", True), plain(sub, "&Plain"),
+          hidden(top, "Hidden"), line(top, "-"), greyed(top, "&Greyed")
     {
         hidden.Visible = False;
         greyed.Enabled = False;
@@ -163,7 +163,10 @@ TEST_F(RunTimeTest, APictureForEachDensity)
     seams::AddPicture("tiny.bmp", {2, 1, {0xFF0000FF, 0xFF00FF00}});
     seams::AddPicture("tiny@2x.png", {4, 2, std::vector<std::uint32_t>(8, 0xFFFF0000)});
     const Picture tiny = LoadResPicture("tiny.bmp");
-    struct Case { double scale; int width, ratio; };
+    struct Case {
+        double scale;
+        int width, ratio;
+    };
     for (const Case& c : {Case{1, 2, 1}, Case{1.25, 4, 2}, Case{2, 4, 2}, Case{3, 2, 1}}) {
         SCOPED_TRACE(c.scale);
         const ScaledPicture chosen = PictureForScale(tiny, c.scale);

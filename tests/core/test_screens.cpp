@@ -13,7 +13,10 @@ using namespace platform;
 namespace {
 
 // The clock's dial: 131 x 131 pixels.
-Rect dialAt(int left, int top) { return {left, top, left + 131, top + 131}; }
+Rect dialAt(int left, int top)
+{
+    return {left, top, left + 131, top + 131};
+}
 
 struct Case {
     std::string what;
@@ -37,14 +40,17 @@ TEST(Screens, AWindowMovesOnlyWhenNotWhollyOnTheScreensAndThenLeastOntoTheNeares
         {"the monitor it was on is gone", dialAt(2500, 500), {Wide}, Point{-711, 0}},
         {"half on a monitor that went", dialAt(1850, 500), {Wide}, Point{-61, 0}},
         {"in the void beside a shorter screen: onto the nearer",
-         dialAt(1900, 1000), {Wide, {1920, 0, 3000, 900}}, Point{-111, -51}},
-        {"as near to either screen: the first listed", dialAt(-131, 0), {{0, 0, 800, 600}, {-931, 0, -131, 600}},
+         dialAt(1900, 1000),
+         {Wide, {1920, 0, 3000, 900}},
+         Point{-111, -51}},
+        {"as near to either screen: the first listed",
+         dialAt(-131, 0),
+         {{0, 0, 800, 600}, {-931, 0, -131, 600}},
          Point{131, 0}},
         {"larger than the screen: to its top left", {50, 50, 250, 250}, {{0, 0, 100, 100}}, Point{-50, -50}},
         {"larger than the screen and at its top left already", {0, 0, 200, 200}, {{0, 0, 100, 100}}, std::nullopt},
         {"no screens at all", dialAt(10, 10), {}, std::nullopt},
-        {"an empty screen is no place to go", dialAt(900, 10), {{0, 0, 800, 600}, {800, 0, 800, 600}},
-         Point{-231, 0}},
+        {"an empty screen is no place to go", dialAt(900, 10), {{0, 0, 800, 600}, {800, 0, 800, 600}}, Point{-231, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -49,15 +49,15 @@ public:
     explicit PictureForm(const platform::FormDesign& d) : Form(d) {}
 };
 
-constexpr std::uint32_t K = 0xFFF0F0F0;       // the button face: the key colour
-constexpr std::uint32_t D = 0xFF102030;       // a dial colour
-constexpr std::uint32_t N = 0xFFEFF0F0;       // one step of red from the key colour
+constexpr std::uint32_t K = 0xFFF0F0F0; // the button face: the key colour
+constexpr std::uint32_t D = 0xFF102030; // a dial colour
+constexpr std::uint32_t N = 0xFFEFF0F0; // one step of red from the key colour
 
 struct ShapeCase {
     const char* name;
     int width, height;
     std::vector<std::uint32_t> pixels;
-    std::vector<std::vector<std::int64_t>> rows;   // expected row rectangles
+    std::vector<std::vector<std::int64_t>> rows; // expected row rectangles
     std::size_t reads;
 };
 
@@ -89,17 +89,15 @@ TEST_P(Shapes, CutWhatHasTheKeyColour)
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, Shapes,
-    ::testing::Values(
-        ShapeCase{"all_key", 3, 2, {K, K, K, K, K, K}, {}, 7},
-        ShapeCase{"no_width", 0, 2, {}, {}, 1},
-        ShapeCase{"no_height", 3, 0, {}, {}, 1},
-        // A run reaching the last column ends at the width; the next row
-        // starts outside a run.
-        ShapeCase{"to_the_edge", 3, 2, {K, D, D, D, K, K}, {{1, 0, 3, 1}, {0, 1, 1, 2}}, 7},
-        // The key colour leaves a hole wherever it is.
-        ShapeCase{"hole", 5, 1, {K, D, K, D, K}, {{1, 0, 2, 1}, {3, 0, 4, 1}}, 6},
-        // Colours are compared exactly.
-        ShapeCase{"one_step_away", 3, 1, {K, N, K}, {{1, 0, 2, 1}}, 4}),
+    ::testing::Values(ShapeCase{"all_key", 3, 2, {K, K, K, K, K, K}, {}, 7}, ShapeCase{"no_width", 0, 2, {}, {}, 1},
+                      ShapeCase{"no_height", 3, 0, {}, {}, 1},
+                      // A run reaching the last column ends at the width; the next row
+                      // starts outside a run.
+                      ShapeCase{"to_the_edge", 3, 2, {K, D, D, D, K, K}, {{1, 0, 3, 1}, {0, 1, 1, 2}}, 7},
+                      // The key colour leaves a hole wherever it is.
+                      ShapeCase{"hole", 5, 1, {K, D, K, D, K}, {{1, 0, 2, 1}, {3, 0, 4, 1}}, 6},
+                      // Colours are compared exactly.
+                      ShapeCase{"one_step_away", 3, 1, {K, N, K}, {{1, 0, 2, 1}}, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -61,9 +61,10 @@ TEST_F(RunTimeTest, AfterTicksAtEveryDensityTheWindowShowsWhatADrawingOfTheWhole
         form.Show();
         seams::ProcessEvents();
         for (const Moment& at : moments) {
-            SCOPED_TRACE(::testing::Message() << at.h << ":" << at.m << ":" << at.s << (at.secondHand ? "" : " hidden"));
+            SCOPED_TRACE(::testing::Message()
+                         << at.h << ":" << at.m << ":" << at.s << (at.secondHand ? "" : " hidden"));
             if ((form.lnSecond.Visible == True) != at.secondHand)
-                frmMenu->mnuSecondHand.Click();   // as the menu does, between ticks
+                frmMenu->mnuSecondHand.Click(); // as the menu does, between ticks
             seams::ProcessEvents();
             At(at.h, at.m, at.s);
             seams::Tick(form.Timer1);
@@ -81,7 +82,7 @@ TEST_F(RunTimeTest, AtHighDensityATickPaintsOnlyWhatTheMovedHandCoveredAndCovers
     constexpr Pixel Mark = 0xFFFF00FFu;
     for (double scale : {1.5, 2.0, 3.0}) {
         SCOPED_TRACE(scale);
-        At(6, 0, 7);   // the second hand up and to the right
+        At(6, 0, 7); // the second hand up and to the right
         MainForm& form = *frmMain;
         seams::ShowOnScreen(form, scale);
         form.Show();
@@ -89,7 +90,8 @@ TEST_F(RunTimeTest, AtHighDensityATickPaintsOnlyWhatTheMovedHandCoveredAndCovers
         // Right of the tips at 7 and 8 s and above the tail, in pixels:
         // inside the box the tick paints, far from both places of the hand.
         const PixelView screen = seams::Screen(form);
-        const int x = static_cast<int>(std::lround(form.lnSecond.X2)), y = static_cast<int>(std::lround(form.lnSecond.Y1));
+        const int x = static_cast<int>(std::lround(form.lnSecond.X2)),
+                  y = static_cast<int>(std::lround(form.lnSecond.Y1));
         const Point marked[] = {{x + 3, y - 4}, {x + 4, y - 3}};
         for (const Point& p : marked)
             screen.at(static_cast<int>(p.x * scale), static_cast<int>(p.y * scale)) = Mark;

@@ -12,7 +12,7 @@ using platform::timing::OnWake;
 using platform::timing::Wake;
 
 constexpr std::int64_t Second = 1000;
-constexpr std::int64_t T = 1'766'000'000'000;   // a whole second of the wall clock
+constexpr std::int64_t T = 1'766'000'000'000; // a whole second of the wall clock
 
 struct WakeCase {
     const char* what;
@@ -71,7 +71,7 @@ TEST(Timing, TicksFollowingEachOtherShowEachSecondOnce)
         }
         last = now;
         repeatEvery = w.repeat ? w.delay : 0;
-        now += (w.repeat ? repeatEvery : w.delay) + (i % 7 == 3 ? 30 : 1);   // the machine is late now and then
+        now += (w.repeat ? repeatEvery : w.delay) + (i % 7 == 3 ? 30 : 1); // the machine is late now and then
     }
 }
 
@@ -83,7 +83,7 @@ TEST(Timing, TicksFollowingEachOtherShowEachSecondOnce)
 namespace {
 
 int conversions = 0;
-int zoneAhead = 3600;   // seconds
+int zoneAhead = 3600; // seconds
 std::time_t clockNow = 0;
 
 platform::Date Converted()
@@ -95,27 +95,23 @@ platform::Date Converted()
 
 TEST(LocalTime, ConvertedOnlyAtANewMinuteOrWhenTheClockGoesBack)
 {
-    constexpr std::time_t At = 1'766'000'040;   // 19:34:00 in universal time, 20:34:00 where it is read
+    constexpr std::time_t At = 1'766'000'040; // 19:34:00 in universal time, 20:34:00 where it is read
     struct Step {
         std::time_t t;
-        int aheadFrom;   // the zone's offset from now on
+        int aheadFrom; // the zone's offset from now on
         int h, m, s, conversions;
     };
     const Step steps[] = {
-        {At + 58, 3600, 20, 34, 58, 1},
-        {At + 59, 3600, 20, 34, 59, 1},
-        {At + 59, 3600, 20, 34, 59, 1},
-        {At + 60, 3600, 20, 35, 0, 2},      // a new minute
-        {At + 61, 3600, 20, 35, 1, 2},
-        {At + 65, 3600, 20, 35, 5, 2},      // a second or more skipped
-        {At + 64, 3600, 20, 35, 4, 2},      // back, within the minute converted
-        {At + 59, 3600, 20, 34, 59, 3},     // back into the minute before
-        {At + 66, 3600, 20, 35, 6, 4},
-        {At + 119, 7200, 20, 35, 59, 4},    // the zone moves on at the next minute...
-        {At + 120, 7200, 21, 36, 0, 5},     // ...and shows there
-        {At + 3720, 7200, 22, 36, 0, 6},    // a jump forward
-        {At + 3721, 3600, 22, 36, 1, 6},    // the zone changes within the minute...
-        {At + 3722, 3600, 21, 36, 2, 7},    // ...and the system says so: forgotten
+        {At + 58, 3600, 20, 34, 58, 1},  {At + 59, 3600, 20, 34, 59, 1},
+        {At + 59, 3600, 20, 34, 59, 1},  {At + 60, 3600, 20, 35, 0, 2}, // a new minute
+        {At + 61, 3600, 20, 35, 1, 2},   {At + 65, 3600, 20, 35, 5, 2}, // a second or more skipped
+        {At + 64, 3600, 20, 35, 4, 2}, // back, within the minute converted
+        {At + 59, 3600, 20, 34, 59, 3}, // back into the minute before
+        {At + 66, 3600, 20, 35, 6, 4},   {At + 119, 7200, 20, 35, 59, 4}, // the zone moves on at the next minute...
+        {At + 120, 7200, 21, 36, 0, 5}, // ...and shows there
+        {At + 3720, 7200, 22, 36, 0, 6}, // a jump forward
+        {At + 3721, 3600, 22, 36, 1, 6}, // the zone changes within the minute...
+        {At + 3722, 3600, 21, 36, 2, 7}, // ...and the system says so: forgotten
     };
     conversions = 0;
     platform::LocalClock clock(Converted);

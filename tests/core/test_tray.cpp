@@ -24,7 +24,10 @@ std::uint32_t U32(const Call& c, int at)
            static_cast<std::uint32_t>(c.data.at(at + 2)) << 16 | static_cast<std::uint32_t>(c.data.at(at + 3)) << 24;
 }
 
-std::string TipBytes(const Call& c) { return std::string(c.data.begin() + 24, c.data.end()); }
+std::string TipBytes(const Call& c)
+{
+    return std::string(c.data.begin() + 24, c.data.end());
+}
 
 // Bytes 0 to 23: cbSize, hWnd, uID, uFlags, uCallbackMessage, hIcon.
 void ExpectHeader(const Call& c, HWND hWnd, HICON icon)
@@ -38,15 +41,18 @@ void ExpectHeader(const Call& c, HWND hWnd, HICON icon)
     EXPECT_EQ(U32(c, 20), icon);
 }
 
-std::string Spaces(std::size_t n) { return std::string(n, ' '); }
+std::string Spaces(std::size_t n)
+{
+    return std::string(n, ' ');
+}
 const std::string Nul(1, '\0');
 const std::string A63(63, 'a'), A64(64, 'a');
 
 struct TipCase {
     const char* what;
-    std::string caption;   // UTF-8, as forms hold text
-    std::string field;     // bytes 24 to 87
-    std::string shown;     // the tip the shell shows
+    std::string caption; // UTF-8, as forms hold text
+    std::string field; // bytes 24 to 87
+    std::string shown; // the tip the shell shows
 };
 
 const TipCase TipCases[] = {
@@ -227,7 +233,7 @@ TEST_F(RunTimeTest, RemoveIconLeavesAVisibleFormWhereItIs)
     EXPECT_EQ(form.Visible(), True);
     EXPECT_EQ(tray.bRunningInTray(), False);
 
-    form.Show();   // what a Show would have done
+    form.Show(); // what a Show would have done
     platform::testing::ProcessEvents();
     EXPECT_EQ(platform::testing::ActiveForm(), &form);
 }
@@ -238,8 +244,8 @@ enum class Effect { Nothing, Restore, Menu };
 struct MoveCase {
     const char* what;
     Integer scaleMode;
-    int x, y;          // low and high 16 bits of lParam
-    bool fromTray;     // sent as a window message, or a real move over the window
+    int x, y; // low and high 16 bits of lParam
+    bool fromTray; // sent as a window message, or a real move over the window
     Effect effect;
 };
 const MoveCase MoveCases[] = {
@@ -267,7 +273,10 @@ TEST_F(RunTimeTest, TheClockActsOnTheTraysDoubleClickAndRightPressAlone)
         form.WindowState = WindowMinimized;
         ASSERT_EQ(form.Visible(), False);
 
-        struct AtForeground { Integer windowState; Boolean visible; };
+        struct AtForeground {
+            Integer windowState;
+            Boolean visible;
+        };
         std::vector<AtForeground> foreground;
         std::vector<Menu*> menus;
         std::size_t foregroundBeforeMenu = 0;
@@ -278,7 +287,7 @@ TEST_F(RunTimeTest, TheClockActsOnTheTraysDoubleClickAndRightPressAlone)
         platform::testing::SetMenuChooser([&](Menu& m) {
             menus.push_back(&m);
             foregroundBeforeMenu = foreground.size();
-            return &frmMenu->mnuSecondHand;   // the chosen item runs before PopupMenu returns
+            return &frmMenu->mnuSecondHand; // the chosen item runs before PopupMenu returns
         });
         CallLog::start();
         if (c.fromTray)

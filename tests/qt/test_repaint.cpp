@@ -23,7 +23,7 @@ seams::Pixels DrawnWhole(const Moment& at)
     MainForm whole;
     platform::Load(whole);
     whole.lnSecond.Visible = at.secondHand ? True : False;
-    return seams::Render(whole);   // the window goes with the form, without an Unload that would end the program
+    return seams::Render(whole); // the window goes with the form, without an Unload that would end the program
 }
 
 int Differing(const seams::Pixels& a, const seams::Pixels& b)
@@ -55,14 +55,14 @@ TEST_F(RunTimeTest, AfterTicksTheWindowShowsWhatADrawingOfTheWholeMomentShows)
     // Seconds one by one, then across a minute, an hour and noon, with the
     // second hand hidden and shown between ticks, and jumps of the clock.
     const Moment moments[] = {
-        {10, 9, 51}, {10, 9, 52}, {10, 9, 59}, {10, 10, 0}, {10, 10, 1},
-        {10, 10, 2, false}, {10, 10, 3, false}, {10, 10, 4}, {10, 59, 59}, {11, 0, 0},
-        {11, 59, 58}, {12, 0, 0}, {12, 0, 1}, {3, 44, 30}, {3, 44, 31}, {23, 15, 7},
+        {10, 9, 51},        {10, 9, 52}, {10, 9, 59},  {10, 10, 0}, {10, 10, 1},  {10, 10, 2, false},
+        {10, 10, 3, false}, {10, 10, 4}, {10, 59, 59}, {11, 0, 0},  {11, 59, 58}, {12, 0, 0},
+        {12, 0, 1},         {3, 44, 30}, {3, 44, 31},  {23, 15, 7},
     };
     for (const Moment& at : moments) {
         SCOPED_TRACE(::testing::Message() << at.h << ":" << at.m << ":" << at.s << (at.secondHand ? "" : " hidden"));
         if ((form.lnSecond.Visible == True) != at.secondHand)
-            frmMenu->mnuSecondHand.Click();   // as the menu does, between ticks
+            frmMenu->mnuSecondHand.Click(); // as the menu does, between ticks
         At(at.h, at.m, at.s);
         seams::Tick(form.Timer1);
         seams::ProcessEvents(20);

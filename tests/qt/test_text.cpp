@@ -30,7 +30,7 @@ TEST(Pictures, HeldAsPixelsAreWhatTheirFilesDecodeTo)
         EXPECT_EQ(platform::testing::HeldPixelsDifferFromFile(MIRVALE_ASSETS_DIR, name), 0);
         ++held;
     }
-    EXPECT_GE(held, 8);   // the dial and its two denser variants, three icons, the About dialog's two pictures
+    EXPECT_GE(held, 8); // the dial and its two denser variants, three icons, the About dialog's two pictures
 }
 
 // A plain line in a built-in face is drawn without Qt's text engine, which
@@ -41,15 +41,21 @@ TEST(Pictures, HeldAsPixelsAreWhatTheirFilesDecodeTo)
 // (below).
 TEST_F(RunTimeTest, OwnTextDrawsLinesAsQtDoes)
 {
-    struct Case { Font font; const char* text; double left, top; int scale; bool asQtDraws; };
+    struct Case {
+        Font font;
+        const char* text;
+        double left, top;
+        int scale;
+        bool asQtDraws;
+    };
     const Font brand{"Haettenschweiler", 8.25f, 500}, label{"Tahoma", 8.25f, 400}, bold{"Tahoma", 8.25f, 700, true};
     const Case cases[] = {
-        {brand, "Quartz", 60, 88, 1, true},           // stretched narrower than the face
+        {brand, "Quartz", 60, 88, 1, true}, // stretched narrower than the face
         {brand, "Quartz", 60, 88, 2, true},
-        {label, "Velkor Clock", 41.3333, 46.6667, 1, true},   // a face with bitmaps at this size: their height
+        {label, "Velkor Clock", 41.3333, 46.6667, 1, true}, // a face with bitmaps at this size: their height
         {label, "Velkor Clock", 41.3333, 46.6667, 2, true},
         {bold, "Version 1.0", 3.5, 2.25, 1, false},
-        {label, "AVAWAY To Ty", 0.25, 1, 1, true},    // kerned pairs
+        {label, "AVAWAY To Ty", 0.25, 1, 1, true}, // kerned pairs
         {label, "", 5, 5, 1, true},
     };
     for (const Case& c : cases) {
@@ -96,13 +102,14 @@ TEST_F(RunTimeTest, TheBoldTahomaIsDrawnBold)
 // What the run time cannot draw as Qt would goes to Qt.
 TEST_F(RunTimeTest, OwnTextLeavesToQtWhatItCannotDrawAlike)
 {
-    struct Case { Font font; const char* text; };
+    struct Case {
+        Font font;
+        const char* text;
+    };
     const Case cases[] = {
-        {{"Tahoma", 8.25f, 400, false, true}, "Slanted"},
-        {{"Comic Sans MS", 12.f, 700, true}, "Emboldened"},
-        {{"Tahoma", 8.25f, 400}, "Two\nlines"},
-        {{"Tahoma", 8.25f, 400}, "Tab\there"},
-        {{"Tahoma", 8.25f, 400}, "Snow \xE2\x98\x83"},   // no snowman in the face
+        {{"Tahoma", 8.25f, 400, false, true}, "Slanted"}, {{"Comic Sans MS", 12.f, 700, true}, "Emboldened"},
+        {{"Tahoma", 8.25f, 400}, "Two\nlines"},           {{"Tahoma", 8.25f, 400}, "Tab\there"},
+        {{"Tahoma", 8.25f, 400}, "Snow \xE2\x98\x83"}, // no snowman in the face
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -115,7 +122,7 @@ TEST_F(RunTimeTest, OwnTextLeavesToQtWhatItCannotDrawAlike)
 // highlighted Option item again must not keep anything more each time.
 TEST_F(RunTimeTest, AHighlightedSubmenuItemDrawnAgainKeepsNoMoreMemory)
 {
-    platform::testing::PaintHighlightedSubmenuItem(20);   // what is kept once, for the first
+    platform::testing::PaintHighlightedSubmenuItem(20); // what is kept once, for the first
     const std::size_t before = mallinfo2().uordblks;
     platform::testing::PaintHighlightedSubmenuItem(2000);
     const std::size_t after = mallinfo2().uordblks;

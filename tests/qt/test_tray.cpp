@@ -66,7 +66,7 @@ TEST_F(RunTimeTest, WhatTheUserDoesOnTheIconReachesTheClock)
         platform::testing::ResetForms();
         platform::testing::AssumeStatusNotifierHost(g.statusNotifier);
         MainForm& form = *frmMain;
-        platform::testing::ProcessEvents();   // the Qt icon is made
+        platform::testing::ProcessEvents(); // the Qt icon is made
         std::size_t menus = 0;
         platform::testing::SetMenuChooser([&](Menu&) {
             ++menus;

@@ -10,12 +10,12 @@
 
 namespace reader {
 
-using Window = std::uintptr_t;   // a native window, as a number
+using Window = std::uintptr_t; // a native window, as a number
 
 // What the client area of a window answers, held as a reader holds it.
 class Object {
 public:
-    explicit Object(Window window);   // empty when the window answers nothing
+    explicit Object(Window window); // empty when the window answers nothing
     ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;

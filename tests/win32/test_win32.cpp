@@ -55,7 +55,7 @@ TEST_F(RunTimeTest, TheRecordIsHandedToTheShellAsTheNativeOne)
     struct Case {
         const char* what;
         std::string caption;
-        std::string tip;   // as the native record holds it
+        std::string tip; // as the native record holds it
     };
     const Case cases[] = {
         {"Form1", "Form1", "Form1"},
@@ -150,12 +150,12 @@ TEST_F(RunTimeTest, AfterTheScreensChangeTheDialIsBackOnTheScreen)
     t::ProcessEvents(50);
     const t::Rect screen = t::NativeScreens().at(0);
     const struct {
-        int left, top;     // where the window is when the screens change
+        int left, top; // where the window is when the screens change
         int endLeft, endTop;
     } cases[] = {
-        {100, 120, 100, 120},   // on the screen
-        {screen.right - 40, screen.bottom - 60, screen.right - 135, screen.bottom - 136},   // off by a corner
-        {-100, 50, -4, 50},     // off to the left: the dial's edge is 4 pixels in
+        {100, 120, 100, 120}, // on the screen
+        {screen.right - 40, screen.bottom - 60, screen.right - 135, screen.bottom - 136}, // off by a corner
+        {-100, 50, -4, 50}, // off to the left: the dial's edge is 4 pixels in
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.left);

@@ -22,8 +22,14 @@ void Choose(Menu& (*item)())
     events::MouseDown(*frmMain, RightButton, 0, 70, 110);
     t::SetMenuChooser({});
 }
-Menu& About() { return frmMenu->mnuAbout; }
-Menu& Exit() { return frmMenu->mnuExit; }
+Menu& About()
+{
+    return frmMenu->mnuAbout;
+}
+Menu& Exit()
+{
+    return frmMenu->mnuExit;
+}
 
 // How many ticks ran in the given time: each one re-applies the band.
 std::size_t TicksWithin(int milliseconds)
@@ -57,7 +63,7 @@ TEST_F(AboutDialog, AboutStopsTheTickAndOpensTheDialogWithTheFocusOnOK)
     EXPECT_EQ(about.Visible(), True);
     EXPECT_EQ(about.Caption.get(), "About MyApp");
     EXPECT_EQ(t::FocusedButton(about), &about.cmdOK);
-    EXPECT_EQ(t::ShownWindows(), 1u);   // the clock window is never shown in these tests
+    EXPECT_EQ(t::ShownWindows(), 1u); // the clock window is never shown in these tests
 
     EXPECT_EQ(TicksWithin(1300), 0u) << "the hands stand still while the dialog is open";
 }
@@ -97,7 +103,7 @@ TEST_F(AboutDialog, AboutWhileTheDialogIsOpenKeepsOneDialogAndTheTickStopped)
     MainForm& clock = *frmMain;
     Choose(About);
     AboutForm* first = &*frmAbout;
-    first->WindowState = WindowMinimized;   // the window manager offers it
+    first->WindowState = WindowMinimized; // the window manager offers it
     Choose(About);
     EXPECT_EQ(&*frmAbout, first);
     EXPECT_EQ(first->WindowState, WindowNormal) << "About brings a minimised dialog back";
@@ -161,7 +167,10 @@ TEST_F(AboutDialog, TheDialogDrawsItsEtchedRuleAndPicturesInPlace)
 
     // Each picture at its own size at its place; where the clock picture is
     // transparent, the dialog's background shows.
-    struct Placed { Image& image; int left, top, width, height; };
+    struct Placed {
+        Image& image;
+        int left, top, width, height;
+    };
     for (const Placed& p : {Placed{about.Image1, 8, 64, 145, 141}, Placed{about.Image2, 256, 120, 55, 73}}) {
         const auto picture = t::PicturePixels(p.image.Picture);
         ASSERT_EQ(picture.width, p.width);
@@ -218,7 +227,7 @@ TEST_F(AboutDialog, TheDedicationIsBoldAndTheNameIsNot)
 TEST_F(AboutDialog, EveryLabelFitsItsPlace)
 {
     AboutForm& about = *frmAbout;
-    constexpr double k = 1.0 / TwipsPerPixel;   // the dialog works in twips
+    constexpr double k = 1.0 / TwipsPerPixel; // the dialog works in twips
     for (Label* l : {&about.lblTitle, &about.lblVersion, &about.lblDescription}) {
         SCOPED_TRACE(l->Caption.get());
         const auto text = t::MeasureCaption(about, *l);
@@ -228,11 +237,14 @@ TEST_F(AboutDialog, EveryLabelFitsItsPlace)
     EXPECT_FALSE(about.lblVersion.Caption.get().empty());
     EXPECT_EQ(about.Label8.Caption.get().rfind("E mail : ", 0), 0u);
 
-    struct Bounds { Label& label; double right, bottom; };
+    struct Bounds {
+        Label& label;
+        double right, bottom;
+    };
     const Bounds limits[] = {
-        {about.Label8, 318, 59},                                     // above the rule
-        {about.Label1, about.Image2.Left * k, about.cmdOK.Top * k},  // left of the photograph, above OK
-        {about.Label9, 318, 209},                                    // inside the dialog
+        {about.Label8, 318, 59}, // above the rule
+        {about.Label1, about.Image2.Left * k, about.cmdOK.Top * k}, // left of the photograph, above OK
+        {about.Label9, 318, 209}, // inside the dialog
     };
     for (const Bounds& b : limits) {
         SCOPED_TRACE(b.label.Caption.get());

@@ -31,7 +31,7 @@ TEST_F(RunTimeTest, AfterStandingStillTheTimerCatchesUpOnceAndKeepsToTheSeconds)
 {
     using namespace std::chrono;
     MainForm& form = *frmMain;
-    std::vector<long long> ticks;   // wall-clock milliseconds
+    std::vector<long long> ticks; // wall-clock milliseconds
     auto tick = form.Timer1.OnTimer;
     form.Timer1.OnTimer = [&] {
         ticks.push_back(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
@@ -39,7 +39,7 @@ TEST_F(RunTimeTest, AfterStandingStillTheTimerCatchesUpOnceAndKeepsToTheSeconds)
     };
     platform::testing::ProcessEvents(1100);
     ASSERT_FALSE(ticks.empty());
-    std::this_thread::sleep_for(2500ms);   // no event runs meanwhile
+    std::this_thread::sleep_for(2500ms); // no event runs meanwhile
     ticks.clear();
     const long long resumed = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     platform::testing::ProcessEvents(2200);
@@ -55,7 +55,7 @@ TEST_F(RunTimeTest, AfterStandingStillTheTimerCatchesUpOnceAndKeepsToTheSeconds)
 // be covered.
 TEST_F(RunTimeTest, TheFaceShowsHubHandsAndLabels)
 {
-    At(3, 0, 0);   // hour hand to the right, minute and second hands up
+    At(3, 0, 0); // hour hand to the right, minute and second hands up
     MainForm& form = *frmMain;
     const auto px = platform::testing::Render(form);
     ASSERT_EQ(px.width, 139);
@@ -63,7 +63,8 @@ TEST_F(RunTimeTest, TheFaceShowsHubHandsAndLabels)
 
     auto near = [&](int x, int y, int r, int g, int b, int tolerance) {
         const auto p = px.at(x, y);
-        return std::abs(Red(p) - r) <= tolerance && std::abs(Green(p) - g) <= tolerance && std::abs(Blue(p) - b) <= tolerance;
+        return std::abs(Red(p) - r) <= tolerance && std::abs(Green(p) - g) <= tolerance &&
+               std::abs(Blue(p) - b) <= tolerance;
     };
     // The surround shows the button face, the key colour of the outline.
     EXPECT_TRUE(near(0, 0, 240, 240, 240, 0));
@@ -93,7 +94,10 @@ TEST_F(RunTimeTest, TheFaceShowsHubHandsAndLabels)
 TEST_F(RunTimeTest, TheLabelsFitTheirPlacesOnTheDial)
 {
     MainForm& form = *frmMain;
-    struct Fit { const platform::Label& label; float width, height; };
+    struct Fit {
+        const platform::Label& label;
+        float width, height;
+    };
     for (const Fit& f : {Fit{form.Label1, 58, 13}, Fit{form.Label2, 23, 12}}) {
         SCOPED_TRACE(f.label.Caption.get());
         EXPECT_NEAR(f.label.Width, f.width, 3);

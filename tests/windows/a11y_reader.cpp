@@ -67,10 +67,11 @@ std::string describe(IAccessible& object, long id)
     object.get_accRole(child, &role);
     long left = 0, top = 0, width = 0, height = 0;
     object.accLocation(&left, &top, &width, &height, child);
-    return "{\"role\": " + std::to_string(role.vt == VT_I4 ? role.lVal : -1) + ", \"name\": " +
-           json(text(object, id, &IAccessible::get_accName)) + ", \"value\": " +
-           json(text(object, id, &IAccessible::get_accValue)) + ", \"place\": [" + std::to_string(left) + ", " +
-           std::to_string(top) + ", " + std::to_string(width) + ", " + std::to_string(height) + "]";
+    return "{\"role\": " + std::to_string(role.vt == VT_I4 ? role.lVal : -1) +
+           ", \"name\": " + json(text(object, id, &IAccessible::get_accName)) +
+           ", \"value\": " + json(text(object, id, &IAccessible::get_accValue)) + ", \"place\": [" +
+           std::to_string(left) + ", " + std::to_string(top) + ", " + std::to_string(width) + ", " +
+           std::to_string(height) + "]";
 }
 
 } // namespace

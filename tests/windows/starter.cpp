@@ -39,7 +39,7 @@ int main()
     }
     STARTUPINFOW start{};
     start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;   // and none given
+    start.dwFlags = STARTF_USESTDHANDLES; // and none given
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, flags, nullptr, nullptr, &start, &started))
         return 125;

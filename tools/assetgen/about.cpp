@@ -60,8 +60,8 @@ QPointF direction(double degreesFromTwelve)
     return {std::sin(a), -std::cos(a)};
 }
 
-void drawHand(QPainter& p, QPointF centre, double degrees, double length, double tail, double width,
-              Rgb colour, QPointF offset = {})
+void drawHand(QPainter& p, QPointF centre, double degrees, double length, double tail, double width, Rgb colour,
+              QPointF offset = {})
 {
     const QPointF d = direction(degrees);
     QPen pen(toColor(colour), width);
@@ -138,8 +138,8 @@ constexpr int kDedicationWidth = 55, kDedicationHeight = 73;
 
 // A flower of `petals` round petals around a centre, with a lighter inner
 // half to each petal.
-void drawFlower(QPainter& p, QPointF c, double radius, int petals, double turn, QColor petal,
-                QColor inner, QColor middle)
+void drawFlower(QPainter& p, QPointF c, double radius, int petals, double turn, QColor petal, QColor inner,
+                QColor middle)
 {
     p.setPen(QPen(petal.darker(140), 0.35));
     for (int i = 0; i < petals; ++i) {
@@ -159,8 +159,8 @@ void drawFlower(QPainter& p, QPointF c, double radius, int petals, double turn, 
 // A rose seen from above: rings of petals, darker towards the heart.
 void drawRose(QPainter& p, QPointF c, double radius)
 {
-    const QColor rims[] = {QColor(200, 30, 50), QColor(225, 60, 80), QColor(185, 20, 40),
-                           QColor(215, 50, 70), QColor(150, 10, 30)};
+    const QColor rims[] = {QColor(200, 30, 50), QColor(225, 60, 80), QColor(185, 20, 40), QColor(215, 50, 70),
+                           QColor(150, 10, 30)};
     p.setPen(QPen(QColor(120, 0, 20), 0.35));
     for (int ring = 0; ring < 5; ++ring) {
         const double r = radius * (1.0 - ring * 0.19);
@@ -253,10 +253,8 @@ void paintDedication(QPainter& p)
     // little blue ones at the top and white daisies low down.
     drawFlower(p, QPointF(10, 35), 4.6, 9, 0.2, QColor(245, 245, 240), Qt::white, QColor(245, 190, 40));
     drawFlower(p, QPointF(45, 34), 4.6, 9, 0.5, QColor(245, 245, 240), Qt::white, QColor(245, 190, 40));
-    drawFlower(p, QPointF(14.5, 24), 5.6, 5, -0.3, QColor(235, 110, 160), QColor(255, 200, 225),
-               QColor(250, 220, 90));
-    drawFlower(p, QPointF(40.5, 21.5), 5.6, 6, 0.1, QColor(250, 200, 30), QColor(255, 240, 140),
-               QColor(210, 110, 20));
+    drawFlower(p, QPointF(14.5, 24), 5.6, 5, -0.3, QColor(235, 110, 160), QColor(255, 200, 225), QColor(250, 220, 90));
+    drawFlower(p, QPointF(40.5, 21.5), 5.6, 6, 0.1, QColor(250, 200, 30), QColor(255, 240, 140), QColor(210, 110, 20));
     for (QPointF c : {QPointF(19, 10.5), QPointF(22.5, 7.5), QPointF(16, 7)})
         drawFlower(p, c, 2.6, 5, 0.4, QColor(90, 130, 225), QColor(170, 200, 255), QColor(255, 235, 120));
     for (QPointF c : {QPointF(36.5, 9.5), QPointF(33, 6.5), QPointF(39.5, 6)})

@@ -24,10 +24,10 @@ constexpr int kDiscLimit = 17477;
 // of the centre pixel.
 constexpr double kCx = kDialCentreX + 0.5;
 constexpr double kCy = kDialCentreY + 0.5;
-constexpr double kFaceRadius = 51.5;      // grey face: x 18..120, y 19..121
-constexpr double kLineOuter = 52.7;       // thin brown line around the face
-constexpr double kRingOuter = 64.6;       // blue ring; black outline beyond
-constexpr double kPictureRadius = 44.5;   // where the hour pictures sit
+constexpr double kFaceRadius = 51.5; // grey face: x 18..120, y 19..121
+constexpr double kLineOuter = 52.7; // thin brown line around the face
+constexpr double kRingOuter = 64.6; // blue ring; black outline beyond
+constexpr double kPictureRadius = 44.5; // where the hour pictures sit
 
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
@@ -39,37 +39,37 @@ constexpr Rgb kRingDeep{20, 24, 112};
 const std::vector<Rgb>& palette()
 {
     static const std::vector<Rgb> p = {
-        kBlack,            //  0
-        kWhite,            //  1
-        kFace,             //  2
-        kLine,             //  3
-        kRing,             //  4
-        {30, 36, 156},     //  5 deeper blue, lower right of the ring
-        kRingDeep,         //  6
-        {64, 74, 214},     //  7 the glow around the gleam
-        {86, 96, 222},     //  8 lighter blues towards the gleam
-        {146, 154, 236},   //  9
-        {206, 210, 249},   // 10
-        {64, 64, 64},      // 11 greys of the balls
-        {112, 112, 112},   // 12
-        {160, 160, 160},   // 13
-        {200, 200, 200},   // 14
-        {222, 222, 222},   // 15
-        {110, 66, 28},     // 16 palm trunk
-        {168, 112, 56},    // 17
-        {232, 204, 140},   // 18 sand
-        {20, 96, 24},      // 19 palm leaves
-        {44, 150, 40},     // 20
-        {130, 200, 80},    // 21
-        {255, 222, 0},     // 22 cat and star
-        {255, 244, 160},   // 23
-        {206, 146, 0},     // 24
-        {255, 0, 255},     // 25 outside the disc
-        {140, 96, 0},      // 26 outlines of the yellow pictures
-        {220, 0, 0},       // 27 rabbit's eyes
-        {255, 160, 176},   // 28 pink noses and ears
-        {170, 140, 135},   // 29 brown line against the face
-        {70, 49, 120},     // 30 brown line against the ring
+        kBlack, //  0
+        kWhite, //  1
+        kFace, //  2
+        kLine, //  3
+        kRing, //  4
+        {30, 36, 156}, //  5 deeper blue, lower right of the ring
+        kRingDeep, //  6
+        {64, 74, 214}, //  7 the glow around the gleam
+        {86, 96, 222}, //  8 lighter blues towards the gleam
+        {146, 154, 236}, //  9
+        {206, 210, 249}, // 10
+        {64, 64, 64}, // 11 greys of the balls
+        {112, 112, 112}, // 12
+        {160, 160, 160}, // 13
+        {200, 200, 200}, // 14
+        {222, 222, 222}, // 15
+        {110, 66, 28}, // 16 palm trunk
+        {168, 112, 56}, // 17
+        {232, 204, 140}, // 18 sand
+        {20, 96, 24}, // 19 palm leaves
+        {44, 150, 40}, // 20
+        {130, 200, 80}, // 21
+        {255, 222, 0}, // 22 cat and star
+        {255, 244, 160}, // 23
+        {206, 146, 0}, // 24
+        {255, 0, 255}, // 25 outside the disc
+        {140, 96, 0}, // 26 outlines of the yellow pictures
+        {220, 0, 0}, // 27 rabbit's eyes
+        {255, 160, 176}, // 28 pink noses and ears
+        {170, 140, 135}, // 29 brown line against the face
+        {70, 49, 120}, // 30 brown line against the ring
     };
     return p;
 }
@@ -85,10 +85,10 @@ Rgb mix(Rgb a, Rgb b, double t)
 // towards the lower right and plain blue in between.
 Rgb ringColour(double dx, double dy, double r)
 {
-    const double across = (r - kLineOuter) / (kRingOuter - kLineOuter) * 2.0 - 1.0;   // -1 .. 1
+    const double across = (r - kLineOuter) / (kRingOuter - kLineOuter) * 2.0 - 1.0; // -1 .. 1
     const double ux = dx / r, uy = dy / r;
-    const double facing = (-ux - uy) / std::numbers::sqrt2;   // 1 at the upper left
-    double angle = std::acos(std::clamp(facing, -1.0, 1.0));   // 0 at the upper left
+    const double facing = (-ux - uy) / std::numbers::sqrt2; // 1 at the upper left
+    double angle = std::acos(std::clamp(facing, -1.0, 1.0)); // 0 at the upper left
 
     Rgb c = kRing;
     // Shade towards the lower right, and a little at both edges of the band.
@@ -164,15 +164,15 @@ void paintPalm(QPainter& p, Layer layer)
         double tx, ty, bend;
     };
     const Frond fronds[] = {
-        {-5.0, 2.3, 1.5}, {-3.6, -1.3, 0.9}, {0.5, -2.7, 0.5},
-        {3.5, -1.5, 0.9}, {5.0, 2.1, 1.5},   {2.0, 3.1, 0.6}, {-1.8, 3.2, 0.6},
+        {-5.0, 2.3, 1.5}, {-3.6, -1.3, 0.9}, {0.5, -2.7, 0.5}, {3.5, -1.5, 0.9},
+        {5.0, 2.1, 1.5},  {2.0, 3.1, 0.6},   {-1.8, 3.2, 0.6},
     };
     const QPointF crown(top.x(), top.y() - 0.3);
     for (const Frond& f : fronds) {
         const QPointF tip(crown.x() + f.tx, crown.y() + f.ty);
         const double len = std::hypot(f.tx, f.ty);
         double nx = -f.ty / len, ny = f.tx / len;
-        if (ny > 0 || (ny == 0 && nx > 0)) {   // bow every leaf upwards
+        if (ny > 0 || (ny == 0 && nx > 0)) { // bow every leaf upwards
             nx = -nx;
             ny = -ny;
         }
@@ -319,11 +319,21 @@ void paintHourPictures(QPainter& p, Layer layer)
         p.translate(hourPoint(hour % 12, kPictureRadius));
         p.scale(kPictureScale, kPictureScale);
         switch (hour) {
-        case 12: paintPalm(p, layer); break;
-        case 3: paintCat(p, layer); break;
-        case 6: paintStar(p, layer); break;
-        case 9: paintRabbit(p, layer); break;
-        default: paintBall(p, layer); break;
+        case 12:
+            paintPalm(p, layer);
+            break;
+        case 3:
+            paintCat(p, layer);
+            break;
+        case 6:
+            paintStar(p, layer);
+            break;
+        case 9:
+            paintRabbit(p, layer);
+            break;
+        default:
+            paintBall(p, layer);
+            break;
         }
         p.restore();
     }
@@ -437,8 +447,7 @@ Indexed dialIndexed()
         }
     std::string unused;
     for (std::size_t i = 0; i < used.size(); ++i)
-        if (used[i] == 0)
-        {
+        if (used[i] == 0) {
             unused.append(" ");
             unused.append(std::to_string(i));
         }

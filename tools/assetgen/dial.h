@@ -7,10 +7,10 @@
 
 namespace assetgen {
 
-constexpr int kDialSize = 140;          // the picture is square
-constexpr int kDialCentreX = 69;        // pixel at the middle of the disc
+constexpr int kDialSize = 140; // the picture is square
+constexpr int kDialCentreX = 69; // pixel at the middle of the disc
 constexpr int kDialCentreY = 70;
-constexpr int kDialTransparent = 25;    // palette index outside the disc
+constexpr int kDialTransparent = 25; // palette index outside the disc
 
 // Whether pixel (x, y) of the 140 x 140 picture belongs to the disc. A pixel
 // belongs when its whole square lies within a circle of radius ~66.1 around

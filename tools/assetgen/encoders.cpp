@@ -115,8 +115,8 @@ Bytes encodeGif(const Indexed& image, int transparentIndex)
     put16(out, image.width);
     put16(out, image.height);
     out.push_back(0xF7);
-    out.push_back(std::uint8_t(transparentIndex));   // background colour index
-    out.push_back(0);                                 // no aspect ratio
+    out.push_back(std::uint8_t(transparentIndex)); // background colour index
+    out.push_back(0); // no aspect ratio
     for (int i = 0; i < 256; ++i) {
         const Rgb c = i < int(image.palette.size()) ? image.palette[i] : Rgb{};
         out.push_back(c.r);
@@ -142,8 +142,8 @@ Bytes encodeGif(const Indexed& image, int transparentIndex)
         out.push_back(std::uint8_t(n));
         out.insert(out.end(), data.begin() + pos, data.begin() + pos + n);
     }
-    out.push_back(0);      // end of image data
-    out.push_back(0x3B);   // trailer
+    out.push_back(0); // end of image data
+    out.push_back(0x3B); // trailer
     return out;
 }
 
@@ -155,20 +155,20 @@ std::size_t rowStride(int width, int bitsPerPixel)
 }
 
 // BITMAPINFOHEADER followed by the colour table.
-void putInfoHeader(Bytes& out, int width, int height, int bpp, std::uint32_t imageSize,
-                   int ppm, const std::vector<Rgb>& palette, std::size_t tableSize)
+void putInfoHeader(Bytes& out, int width, int height, int bpp, std::uint32_t imageSize, int ppm,
+                   const std::vector<Rgb>& palette, std::size_t tableSize)
 {
     put32(out, 40);
     put32(out, std::uint32_t(width));
     put32(out, std::uint32_t(height));
     put16(out, 1);
     put16(out, bpp);
-    put32(out, 0);   // BI_RGB
+    put32(out, 0); // BI_RGB
     put32(out, imageSize);
     put32(out, std::uint32_t(ppm));
     put32(out, std::uint32_t(ppm));
-    put32(out, 0);   // all entries of the table are used ...
-    put32(out, 0);   // ... and all are important
+    put32(out, 0); // all entries of the table are used ...
+    put32(out, 0); // ... and all are important
     for (std::size_t i = 0; i < tableSize; ++i) {
         const Rgb c = i < palette.size() ? palette[i] : Rgb{};
         out.push_back(c.b);
@@ -212,8 +212,7 @@ Bytes encodeIco(const std::vector<IconImage>& images)
         const std::size_t andSize = andStride * img.height;
         Bytes body;
         // The height counts both the colour bitmap and the mask.
-        putInfoHeader(body, img.width, img.height * 2, bpp, std::uint32_t(xorSize + andSize), 0,
-                      img.palette, colours);
+        putInfoHeader(body, img.width, img.height * 2, bpp, std::uint32_t(xorSize + andSize), 0, img.palette, colours);
         // Transparent pixels are black in the colour bitmap so that the
         // AND-then-XOR drawing leaves the background untouched.
         Indexed colourPart = img;
@@ -232,8 +231,8 @@ Bytes encodeIco(const std::vector<IconImage>& images)
     }
 
     Bytes out;
-    put16(out, 0);   // reserved
-    put16(out, 1);   // icon
+    put16(out, 0); // reserved
+    put16(out, 1); // icon
     put16(out, unsigned(images.size()));
     std::uint32_t offset = std::uint32_t(6 + 16 * images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
@@ -241,9 +240,9 @@ Bytes encodeIco(const std::vector<IconImage>& images)
         const int bpp = images[i].bitsPerPixel;
         out.push_back(std::uint8_t(img.width >= 256 ? 0 : img.width));
         out.push_back(std::uint8_t(img.height >= 256 ? 0 : img.height));
-        out.push_back(std::uint8_t(bpp >= 8 ? 0 : (1 << bpp)));   // colour count
+        out.push_back(std::uint8_t(bpp >= 8 ? 0 : (1 << bpp))); // colour count
         out.push_back(0);
-        put16(out, 1);     // planes
+        put16(out, 1); // planes
         put16(out, bpp);
         put32(out, std::uint32_t(bodies[i].size()));
         put32(out, offset);
@@ -264,8 +263,7 @@ Bytes encodeBmp8(const Indexed& image)
     put32(out, std::uint32_t(headerBytes + pixelBytes));
     put32(out, 0);
     put32(out, headerBytes);
-    putInfoHeader(out, image.width, image.height, 8, std::uint32_t(pixelBytes), 2835,
-                  image.palette, 256);
+    putInfoHeader(out, image.width, image.height, 8, std::uint32_t(pixelBytes), 2835, image.palette, 256);
     putPixelRows(out, image, 8);
     return out;
 }

@@ -21,8 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 struct Indexed {
     int width = 0;
     int height = 0;
-    std::vector<Rgb> palette;           // up to 256 entries
-    std::vector<std::uint8_t> pixels;   // width * height indices
+    std::vector<Rgb> palette; // up to 256 entries
+    std::vector<std::uint8_t> pixels; // width * height indices
     std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
 };
 
@@ -37,7 +37,7 @@ Bytes encodeGif(const Indexed& image, int transparentIndex);
 // One image of an icon file. Pixels with mask[i] set are transparent.
 struct IconImage {
     Indexed image;
-    int bitsPerPixel = 4;               // 4 or 8
+    int bitsPerPixel = 4; // 4 or 8
     std::vector<bool> mask;
 };
 Bytes encodeIco(const std::vector<IconImage>& images);

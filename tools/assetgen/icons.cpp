@@ -20,10 +20,9 @@ namespace {
 const std::vector<Rgb>& sixteenColours()
 {
     static const std::vector<Rgb> p = {
-        {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-        {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-        {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-        {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+        {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+        {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+        {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
     };
     return p;
 }
@@ -53,14 +52,29 @@ IconImage fromPixelArt(const std::vector<std::string>& rows)
         for (char c : row) {
             int index = 0;
             switch (c) {
-            case '.': index = 0; break;
-            case 'K': index = 0; break;    // black
-            case 'M': index = 1; break;    // maroon
-            case 'S': index = 7; break;    // silver
-            case 'D': index = 8; break;    // grey
-            case 'R': index = 9; break;    // red
-            case 'W': index = 15; break;   // white
-            default: throw std::runtime_error(std::string("unknown pixel art colour ") + c);
+            case '.':
+                index = 0;
+                break;
+            case 'K':
+                index = 0;
+                break; // black
+            case 'M':
+                index = 1;
+                break; // maroon
+            case 'S':
+                index = 7;
+                break; // silver
+            case 'D':
+                index = 8;
+                break; // grey
+            case 'R':
+                index = 9;
+                break; // red
+            case 'W':
+                index = 15;
+                break; // white
+            default:
+                throw std::runtime_error(std::string("unknown pixel art colour ") + c);
             }
             icon.image.pixels.push_back(std::uint8_t(index));
             icon.mask.push_back(c == '.');
@@ -70,41 +84,17 @@ IconImage fromPixelArt(const std::vector<std::string>& rows)
 }
 
 const std::vector<std::string> kBell16 = {
-    "......KKKK......",
-    ".....KS..DK.....",
-    "......KKKK......",
-    ".....KWSSDK.....",
-    "....KWSSSSDK....",
-    "....KWSSSSDK....",
-    "....KWSSSSDK....",
-    "...KWWSSSSDDK...",
-    "...KWSSSSSSDK...",
-    "..KWWSSSSSSDDK..",
-    ".KWWSSSSSSSSDDK.",
-    "KSWSSSSSSSSSSDDK",
-    "KSSSSSSSSSSSDDDK",
-    ".KKKKKKKKKKKKKK.",
-    "......KDDK......",
-    ".......KK.......",
+    "......KKKK......", ".....KS..DK.....", "......KKKK......", ".....KWSSDK.....",
+    "....KWSSSSDK....", "....KWSSSSDK....", "....KWSSSSDK....", "...KWWSSSSDDK...",
+    "...KWSSSSSSDK...", "..KWWSSSSSSDDK..", ".KWWSSSSSSSSDDK.", "KSWSSSSSSSSSSDDK",
+    "KSSSSSSSSSSSDDDK", ".KKKKKKKKKKKKKK.", "......KDDK......", ".......KK.......",
 };
 
 const std::vector<std::string> kStopwatch16 = {
-    ".....KKKKKK.....",
-    ".....KSSSDK.....",
-    ".KK....SD....KK.",
-    ".KSK...SD...KSK.",
-    "..KSK.KKKK.KSK..",
-    "....KKSSSSKK....",
-    "...KSSWRRWSDK...",
-    "...KSKWWWWKDK...",
-    "..KSWWKWWKWWDK..",
-    "..KSRWWKKWWRDK..",
-    "..KSRWWKKWWRDK..",
-    "..KSWWRWWWWWDK..",
-    "...KSRWWWWWDK...",
-    "...KSDWRRWDDK...",
-    "....KKDDDDKK....",
-    "......KKKK......",
+    ".....KKKKKK.....", ".....KSSSDK.....", ".KK....SD....KK.", ".KSK...SD...KSK.",
+    "..KSK.KKKK.KSK..", "....KKSSSSKK....", "...KSSWRRWSDK...", "...KSKWWWWKDK...",
+    "..KSWWKWWKWWDK..", "..KSRWWKKWWRDK..", "..KSRWWKKWWRDK..", "..KSWWRWWWWWDK..",
+    "...KSRWWWWWDK...", "...KSDWRRWDDK...", "....KKDDDDKK....", "......KKKK......",
 };
 
 QImage renderDrawing(const Drawing& draw, int size)
@@ -291,14 +281,12 @@ QImage renderBell(int size)
 
 Bytes bellIco()
 {
-    return encodeIco({toIcon(renderBell(32), sixteenColours(), 4),
-                      fromPixelArt(kBell16)});
+    return encodeIco({toIcon(renderBell(32), sixteenColours(), 4), fromPixelArt(kBell16)});
 }
 
 Bytes stopwatchIco()
 {
-    return encodeIco({toIcon(renderDrawing(drawStopwatch, 32), sixteenColours(), 4),
-                      fromPixelArt(kStopwatch16)});
+    return encodeIco({toIcon(renderDrawing(drawStopwatch, 32), sixteenColours(), 4), fromPixelArt(kStopwatch16)});
 }
 
 Bytes aboutIco()

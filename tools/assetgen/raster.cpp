@@ -33,8 +33,7 @@ QImage downsample(const QImage& big, int factor)
     return out.convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage renderSupersampled(int width, int height, int factor,
-                          const std::function<void(QPainter&)>& paint)
+QImage renderSupersampled(int width, int height, int factor, const std::function<void(QPainter&)>& paint)
 {
     QImage big(width * factor, height * factor, QImage::Format_ARGB32_Premultiplied);
     big.fill(Qt::transparent);
@@ -137,11 +136,10 @@ std::vector<Rgb> medianCut(const QImage& image, int count)
         if (pick < 0)
             break;
         Box& b = boxes[pick];
-        std::stable_sort(entries.begin() + b.begin, entries.begin() + b.end,
-                         [&](const Entry& l, const Entry& r) {
-                             const int lc = channel(l.rgb, pickChannel), rc = channel(r.rgb, pickChannel);
-                             return lc != rc ? lc < rc : l.rgb < r.rgb;
-                         });
+        std::stable_sort(entries.begin() + b.begin, entries.begin() + b.end, [&](const Entry& l, const Entry& r) {
+            const int lc = channel(l.rgb, pickChannel), rc = channel(r.rgb, pickChannel);
+            return lc != rc ? lc < rc : l.rgb < r.rgb;
+        });
         long total = 0;
         for (std::size_t i = b.begin; i < b.end; ++i)
             total += entries[i].weight;
@@ -167,12 +165,11 @@ std::vector<Rgb> medianCut(const QImage& image, int count)
             g += wt * channel(entries[i].rgb, 1);
             bl += wt * channel(entries[i].rgb, 2);
         }
-        result.push_back({std::uint8_t((r + w / 2) / w), std::uint8_t((g + w / 2) / w),
-                          std::uint8_t((bl + w / 2) / w)});
+        result.push_back(
+            {std::uint8_t((r + w / 2) / w), std::uint8_t((g + w / 2) / w), std::uint8_t((bl + w / 2) / w)});
     }
-    std::sort(result.begin(), result.end(), [](Rgb a, Rgb b) {
-        return std::tuple(a.r, a.g, a.b) < std::tuple(b.r, b.g, b.b);
-    });
+    std::sort(result.begin(), result.end(),
+              [](Rgb a, Rgb b) { return std::tuple(a.r, a.g, a.b) < std::tuple(b.r, b.g, b.b); });
     result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
 }

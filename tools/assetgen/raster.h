@@ -14,8 +14,7 @@ namespace assetgen {
 // Renders at `factor` times the target size with antialiasing and averages
 // each factor x factor block down to one pixel. `paint` draws in target pixel
 // units; the returned image is ARGB32 (not premultiplied).
-QImage renderSupersampled(int width, int height, int factor,
-                          const std::function<void(QPainter&)>& paint);
+QImage renderSupersampled(int width, int height, int factor, const std::function<void(QPainter&)>& paint);
 
 // Averages blocks of a premultiplied image down by an integer factor.
 QImage downsample(const QImage& big, int factor);
