@@ -399,8 +399,8 @@ bool FormWindow::paintTick(const Region& area)
             pixels.bounds().intersected(RectF{0, 0, double(width()), double(height())}.scaled(deviceScale_).aligned());
         if (box.empty())
             return true;
-        tickPixels_.resize(std::size_t(box.width()) * box.height());
-        const PixelView view{tickPixels_.data(), box.width(), box.height(), box.width()};
+        const PixelView view{tickPixels_.take(std::size_t(box.width()) * box.height()), box.width(), box.height(),
+                             box.width()};
         const Region painted = CoreOf(form_).scene().paint({view, box.topLeft(), deviceScale_}, pixels, true);
         if (direct_.depth == 32)
             clearCutAway(view, box.topLeft(), painted, deviceScale_);
@@ -408,8 +408,8 @@ bool FormWindow::paintTick(const Region& area)
         sentPastQt_ = true;
         // Room for a second hand's box is kept; the larger one of a minute
         // turning, all three hands', goes back.
-        if (tickPixels_.capacity() * sizeof(Pixel) > KeptTickBytes)
-            std::vector<Pixel>().swap(tickPixels_);
+        if (tickPixels_.bytes() > KeptTickBytes)
+            tickPixels_.release();
         return true;
     }
     QBackingStore* store = backingStore();

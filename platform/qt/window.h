@@ -12,11 +12,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace platform::qt {
+
+// Room for values that are all written before they are read, kept from
+// one use to the next; made larger, it is not filled first, as a vector's
+// is when it grows.
+template <typename T>
+class Room {
+public:
+    T* take(std::size_t count)
+    {
+        if (count > size_) {
+            values_ = std::make_unique_for_overwrite<T[]>(count);
+            size_ = count;
+        }
+        return values_.get();
+    }
+    std::size_t bytes() const { return size_ * sizeof(T); }
+    void release()
+    {
+        values_.reset();
+        size_ = 0;
+    }
+
+private:
+    std::unique_ptr<T[]> values_;
+    std::size_t size_ = 0;
+};
 
 class FormWindow : public QWidget, public backend::Window {
 public:
@@ -99,13 +126,13 @@ private:
         std::uint32_t window = 0, gc = 0;
         std::uint8_t depth = 0;
         std::size_t maxBytes = 0;
-        std::vector<std::uint8_t> buffer;
+        Room<std::uint8_t> buffer;
     } direct_;
     // Ticks sent their pixels past the backing store since Qt last painted
     // the whole window, so what Qt keeps on the server is out of date.
     bool sentPastQt_ = false;
     double deviceScale_ = 0; // at the last paint event
-    std::vector<Pixel> tickPixels_; // what the last tick painted, and room for the next
+    Room<Pixel> tickPixels_; // what the last tick painted, and room for the next
 };
 
 } // namespace platform::qt

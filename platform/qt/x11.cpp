@@ -271,10 +271,10 @@ void FormWindow::sendPixels(PixelView pixels, Point origin, const Region& device
             // Whole rows of the pixels lie one after another already.
             const auto* data = reinterpret_cast<const std::uint8_t*>(first);
             if (r.width() != pixels.stride) {
-                direct_.buffer.resize(rowBytes * rows);
+                std::uint8_t* rowsAtHand = direct_.buffer.take(rowBytes * rows);
                 for (int y = 0; y < rows; ++y)
-                    std::memcpy(direct_.buffer.data() + rowBytes * y, first + y * pixels.stride, rowBytes);
-                data = direct_.buffer.data();
+                    std::memcpy(rowsAtHand + rowBytes * y, first + y * pixels.stride, rowBytes);
+                data = rowsAtHand;
             }
             xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, direct_.window, direct_.gc,
                           static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(rows),
