@@ -73,6 +73,7 @@ private:
     void markEveryWorkspace(); // x11.cpp
     void askForEveryWorkspace(); // x11.cpp
     void showWithoutTakingTheKeyboard(); // x11.cpp
+    void takeInputAgain(); // x11.cpp, once shown that way
     bool askToBeActivated(); // x11.cpp
     void applyShape();
 
@@ -87,6 +88,10 @@ private:
     bool shownOnce_ = false;
     bool closed_ = false;
     bool topMost_ = false; // the band asked for, applied once the window is exposed
+    // Shown without taking the keyboard: mapped as a window that takes no
+    // input, and given its own protocols back once it is on the screen.
+    bool takesInputOnceExposed_ = false;
+    std::vector<std::uint32_t> heldProtocols_;
     std::optional<QRegion> shape_;
     // What the shape cuts away, in device pixels at the scale it was worked
     // out for: left fully transparent where the window has an alpha channel.

@@ -19,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Last: its macros (None, Bool, Status) are nobody else's business here.
 #include <X11/Xlib.h>
@@ -350,24 +352,61 @@ void FormWindow::markEveryWorkspace()
 
 void FormWindow::showWithoutTakingTheKeyboard()
 {
-    // A user time of 0 says the window is not to be focused as it maps. Qt
-    // writes it on a window of its own that it names for the purpose, and
-    // takes it off the window itself; the window managers tried (openbox,
-    // KWin, IceWM) read it only from the window itself when it maps. So it
-    // is written there too, with the server held between Qt's map and the
-    // write, so the window manager reads it before it decides.
+    // The window maps as one that takes no input (ICCCM's "no input"
+    // model: the input hint off, no WM_TAKE_FOCUS), which no window manager
+    // gives the keyboard, and takes input again once it is on the screen,
+    // so a click still gives it the keyboard.
+    //
+    // Not by a user time of 0, EWMH's way of saying the same: KWin and
+    // IceWM answer it by asking for the user's attention (IceWM with a
+    // taskbar button), and IceWM reads it only from the window itself,
+    // where Qt writes it on a window of its own. So the window maps with no
+    // user time at all: Qt writes one only once it has seen an event with
+    // a time, which at the first show, before the event loop runs, it has
+    // not. KWin then goes by the time the window was made, later than the
+    // user's last action: it lets the window come up, finds it takes no
+    // input, and neither focuses nor flags it.
+    //
+    // Nothing here holds the server: a show can wait on other clients (Qt's
+    // accessibility connects to the session bus, which may be started
+    // through the X server itself), and a grab held meanwhile would freeze
+    // the whole display.
     xcb_connection_t* c = connection();
     if (!c) {
         QWidget::show();
         return;
     }
-    xcb_grab_server(c);
+    const auto window = static_cast<xcb_window_t>(windowHandle()->winId());
+    const auto [protocols, takeFocus] = atoms(c, {"WM_PROTOCOLS", "WM_TAKE_FOCUS"});
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
+    heldProtocols_.clear();
+    if (reply && reply->format == 32) {
+        const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        heldProtocols_.assign(listed, listed + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    std::vector<xcb_atom_t> noInput;
+    std::copy_if(heldProtocols_.begin(), heldProtocols_.end(), std::back_inserter(noInput),
+                 [takeFocus](xcb_atom_t a) { return a != takeFocus; });
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(noInput.size()), noInput.data());
+    windowHandle()->setProperty("_q_showWithoutActivating", false);
+    windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    takesInputOnceExposed_ = true;
     QWidget::show();
-    const auto [userTime] = atoms(c, {"_NET_WM_USER_TIME"});
-    const std::uint32_t never = 0;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(windowHandle()->winId()), userTime,
-                        XCB_ATOM_CARDINAL, 32, 1, &never);
-    xcb_ungrab_server(c);
+}
+
+void FormWindow::takeInputAgain()
+{
+    takesInputOnceExposed_ = false;
+    windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    const auto [protocols] = atoms(c, {"WM_PROTOCOLS"});
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(windowHandle()->winId()), protocols,
+                        XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(heldProtocols_.size()), heldProtocols_.data());
     xcb_flush(c);
 }
 
