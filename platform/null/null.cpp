@@ -260,7 +260,7 @@ SessionClaim claimSession(const std::string&, std::function<void()> startedAgain
     null::Session& session = null::session();
     ++session.claims;
     if (session.heldElsewhere)
-        return SessionClaim::Taken;
+        return session.holderAnswers ? SessionClaim::Taken : SessionClaim::Unanswered;
     session.startedAgain = std::move(startedAgain);
     return SessionClaim::Claimed;
 }

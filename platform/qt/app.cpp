@@ -169,6 +169,7 @@ std::optional<std::string> open(int argc, char** argv, std::function<void()> clo
     if (auto failed = qt::startQt(count, argv))
         return failed;
     qt::sayWhenTheDisplayGoes(ProgramName(argc, argv));
+    qt::watchTheDisplay();
     qt::watchSignals(std::move(closeRequested));
     qt::watchScreens();
     return std::nullopt;

@@ -69,6 +69,12 @@ bool pointerButtonsHeld();
 // Whether a window manager runs on the X11 display; true elsewhere.
 bool windowManagerRunning();
 
+// Watches the X11 display for what Qt does not look at (x11.cpp): a
+// window manager that takes the screen after the program's windows were
+// shown, windows destroyed by other clients, client messages that are none
+// of the program's.
+void watchTheDisplay();
+
 // Whether a compositor draws the windows on the display, from their whole
 // images: XWayland's always, an X server's where a compositing manager
 // runs. False elsewhere.
