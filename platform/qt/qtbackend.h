@@ -95,6 +95,10 @@ void stopApplication();
 // or nothing once the application runs.
 std::optional<std::string> startQt(int& argc, char** argv);
 
+// Why the program cannot be drawn at a density (screens.h), in one line
+// for the user; nothing where it can.
+std::optional<std::string> cannotDrawAt(double devicePixelsPerPixel);
+
 // A window's icon in the notification area as it is shown (tray.cpp):
 // made once the window settled on the screen, with its tip and whether it
 // has an image.

@@ -3,6 +3,7 @@
 // that cannot work is told in one line and ends with status 1, never with
 // Qt's abort.
 #include "../application.h"
+#include "../screens.h"
 #include "qtbackend.h"
 
 #include <QGuiApplication>
@@ -151,6 +152,14 @@ std::string choosePlatform(int argc, char** argv)
 
 } // namespace
 
+std::optional<std::string> cannotDrawAt(double devicePixelsPerPixel)
+{
+    if (SupportedDensity(devicePixelsPerPixel))
+        return std::nullopt;
+    return UnsupportedDensity(devicePixelsPerPixel) +
+           " (set by Xft.dpi or the session's Xft/DPI, QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS or QT_FONT_DPI)";
+}
+
 std::optional<std::string> startQt(int& argc, char** argv)
 {
     const std::string platform = choosePlatform(argc, argv);
@@ -166,6 +175,11 @@ std::optional<std::string> startQt(int& argc, char** argv)
         stopApplication();
         return failure;
     }
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (auto cannot = cannotDrawAt(screen->devicePixelRatio())) {
+            stopApplication();
+            return cannot;
+        }
     return std::nullopt;
 }
 
