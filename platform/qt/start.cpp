@@ -9,7 +9,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -39,6 +43,36 @@ bool waylandSession()
 {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+// The descriptors a run takes, with room to spare: about a dozen for Qt,
+// GLib, the X and session bus connections, accessibility and the claim
+// on the display. Short of them, the first to fail says something else:
+// libxcb's socket reads as a display where no X server answers, and GLib
+// aborts when a thread's wake-up pipe cannot be made.
+constexpr long FilesNeeded = 24;
+
+std::optional<std::string> tooFewFiles()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    const long allowed = static_cast<long>(limit.rlim_cur);
+    long open = 0;
+    if (DIR* listed = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(listed))
+            open += entry->d_name[0] != '.';
+        ::closedir(listed);
+        --open; // the listing's own
+    } else if (errno == EMFILE) {
+        open = allowed;
+    } else {
+        return std::nullopt; // no way to tell
+    }
+    if (allowed - open >= FilesNeeded)
+        return std::nullopt;
+    return "too few files may be open: the limit (ulimit -n) is " + std::to_string(allowed) + ", " +
+           std::to_string(open) + " are open, and the clock needs " + std::to_string(FilesNeeded) + " more";
 }
 
 // One platform, xcb, with or without options of its own: a list lets Qt
@@ -162,6 +196,8 @@ std::optional<std::string> cannotDrawAt(double devicePixelsPerPixel)
 
 std::optional<std::string> startQt(int& argc, char** argv)
 {
+    if (auto cannot = tooFewFiles())
+        return cannot;
     const std::string platform = choosePlatform(argc, argv);
     if (onlyX11(platform))
         if (auto cannot = cannotShowOn(optionValue(argc, argv, "-display"), waylandSession()))
