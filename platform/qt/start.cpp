@@ -75,6 +75,20 @@ std::optional<std::string> tooFewFiles()
            std::to_string(open) + " are open, and the clock needs " + std::to_string(FilesNeeded) + " more";
 }
 
+// The address space a run takes, with room to spare: it peaks at about
+// 105 MB, most of it the threads' stacks and the libraries. Short of it,
+// Qt waits for ever on a thread it could not start (the session bus's).
+constexpr rlim_t AddressSpaceNeeded = 256 << 20;
+
+std::optional<std::string> tooLittleAddressSpace()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= AddressSpaceNeeded)
+        return std::nullopt;
+    return "too little memory may be mapped: the limit (ulimit -v) is " + std::to_string(limit.rlim_cur >> 10) +
+           " kB, and the clock needs " + std::to_string(AddressSpaceNeeded >> 10) + " kB";
+}
+
 // One platform, xcb, with or without options of its own: a list lets Qt
 // fall back to the next when xcb cannot start.
 bool onlyX11(std::string_view platform)
@@ -197,6 +211,8 @@ std::optional<std::string> cannotDrawAt(double devicePixelsPerPixel)
 std::optional<std::string> startQt(int& argc, char** argv)
 {
     if (auto cannot = tooFewFiles())
+        return cannot;
+    if (auto cannot = tooLittleAddressSpace())
         return cannot;
     const std::string platform = choosePlatform(argc, argv);
     if (onlyX11(platform))

@@ -108,14 +108,16 @@ class Launch(unittest.TestCase):
             result = run([], s.env)
             self.assert_one_line_and_status_one(result, [s.name, "8-bit"])
             self.assertIsNone(s.find("Form1", mapped=False))
-        # Too few files allowed open: with 6, libxcb's socket failed and the
-        # line blamed the display; with 8, GLib aborted.
+        # Limits set too low: with 6 files, libxcb's socket failed and the
+        # line blamed the display; with 8, GLib aborted; with 100 MB to map,
+        # Qt waited for ever on a thread it could not start.
+        limits = [("-n 6", "ulimit -n) is 6"), ("-n 8", "ulimit -n) is 8"), ("-v 100000", "ulimit -v) is 100000 kB")]
         with XSession(wm=False) as s:
-            for limit in (6, 8):
-                with self.subTest("ulimit -n %d" % limit):
-                    result = subprocess.run(["bash", "-c", 'ulimit -n %d && exec "$0"' % limit, harness.MIRVALE],
+            for limit, words in limits:
+                with self.subTest("ulimit " + limit):
+                    result = subprocess.run(["bash", "-c", 'ulimit %s && exec "$0"' % limit, harness.MIRVALE],
                                             env=s.env, capture_output=True, text=True, timeout=20)
-                    self.assert_one_line_and_status_one(result, ["ulimit -n) is %d" % limit, "files"])
+                    self.assert_one_line_and_status_one(result, [words])
                     self.assertNotIn("X server", result.stderr)
 
     def assert_one_line_and_status_one(self, result, words):
