@@ -1,8 +1,9 @@
 // The few things Qt does not say or do about X11: whether the display can
 // show the clock at all, whether a window manager or a compositor runs, no
 // taskbar button, every workspace, a window shown without taking the
-// keyboard, activation as a pager asks for it, and a tick's pixels sent
-// straight to the window.
+// keyboard, and shown again to a window manager that comes after it,
+// activation as a pager asks for it, what other clients send or do to the
+// program's windows, and a tick's pixels sent straight to the window.
 #include "../ending.h"
 #include "qtbackend.h"
 #include "window.h"
