@@ -1,6 +1,5 @@
 #include "window.h"
 
-#include "../ending.h"
 #include "../events.h"
 #include "../formcore.h"
 #include "../scene.h"
@@ -440,12 +439,6 @@ void FormWindow::paintEvent(QPaintEvent* event)
 {
     if (closed_)
         return;
-    // A density that changed to one the program cannot be drawn at (Qt
-    // follows Xft/DPI as the session's settings change it) ends it.
-    if (auto cannot = cannotDrawAt(devicePixelRatioF())) {
-        Fail(*cannot);
-        return;
-    }
     // The density ticks paint at: a change of it repaints the window.
     deviceScale_ = devicePixelRatioF();
     // What the ticks send their pixels with is made with the first paint, so

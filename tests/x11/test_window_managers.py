@@ -133,14 +133,18 @@ class LateWindowManager(unittest.TestCase):
                     clock = s.start_clock()
                     self.assertEqual(clock.geometry()[:2], (0, 0), "with nobody to place it, it is where Qt put it")
                     s.want_wm = wm
-                    s.start_wm()
+                    s.start_wm(probe=False)   # a probe window would take the keyboard from the editor
                     self.assertTrue(wait_for(lambda: ABOVE in s.wm_state(clock.window), 5), s.wm_state(clock.window))
                     self.assertTrue(wait_for(lambda: clock.window.get_attributes().map_state == X.IsViewable, 3))
                     self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", s.wm_state(clock.window))
                     self.assertNotIn("_NET_WM_STATE_DEMANDS_ATTENTION", s.wm_state(clock.window))
                     self.assertEqual(list(s.property(clock.window, "_NET_WM_DESKTOP")), [0xFFFFFFFF])
                     if typing:
-                        self.assertEqual(s.active_window(), editor.id)
+                        # The clock does not take the keyboard (openbox, as
+                        # it starts, takes it from the editor for a window
+                        # of its own).
+                        self.assertNotEqual(s.focused_window(), clock.window.id)
+                        self.assertNotEqual(s.active_window(), clock.window.id)
                         other = s.focusable_window("other", 0, 0, 600, 500)
                         s.click(550, 450)
                         self.assertTrue(wait_for(lambda: s.active_window() == other.id, 3))
