@@ -519,6 +519,27 @@ void FormWindow::markEveryWorkspace()
     xcb_flush(c);
 }
 
+namespace {
+
+// ICCCM's input hint in WM_HINTS, the rest of the hints as they are: Qt
+// reads them back from the server before it changes them.
+void setInputHint(xcb_connection_t* c, xcb_window_t window, bool input)
+{
+    enum : std::uint32_t { InputHint = 1 };
+    std::uint32_t hints[9] = {};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+    if (reply && reply->format == 32)
+        std::memcpy(hints, xcb_get_property_value(reply),
+                    std::min<std::size_t>(sizeof hints, std::size_t(xcb_get_property_value_length(reply))));
+    std::free(reply);
+    hints[0] |= InputHint;
+    hints[1] = input ? 1 : 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+}
+
+} // namespace
+
 void FormWindow::showWithoutTakingTheKeyboard()
 {
     // The window maps as one that takes no input (ICCCM's "no input"
@@ -567,20 +588,21 @@ void FormWindow::takeNoInputUntilExposed()
                  [takeFocus](xcb_atom_t a) { return a != takeFocus; });
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(noInput.size()), noInput.data());
-    windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    setInputHint(c, window, false);
     takesInputOnceExposed_ = true;
 }
 
 void FormWindow::takeInputAgain()
 {
     takesInputOnceExposed_ = false;
-    windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     xcb_connection_t* c = connection();
     if (!c)
         return;
+    const auto window = static_cast<xcb_window_t>(windowHandle()->winId());
     const auto [protocols] = atoms(c, {"WM_PROTOCOLS"});
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(windowHandle()->winId()), protocols,
-                        XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(heldProtocols_.size()), heldProtocols_.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(heldProtocols_.size()), heldProtocols_.data());
+    setInputHint(c, window, true);
     xcb_flush(c);
 }
 

@@ -223,6 +223,9 @@ class OneClock(unittest.TestCase):
         for wm in ("openbox", "kwin_wayland"):
             with self.subTest(wm), session(wm) as s:
                 clock = s.start_clock()
+                # Up on the screen first (KWin on Wayland drops a request
+                # about a window it has only just mapped).
+                self.assertTrue(wait_for(lambda: ABOVE in s.wm_state(clock.window), 3), s.wm_state(clock.window))
                 ask(s, clock.window, "WM_CHANGE_STATE", 3)
                 self.assertTrue(wait_for(lambda: not viewable(clock.window), 3))
                 # Started again, from a menu or a shell: the first comes back

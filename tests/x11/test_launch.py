@@ -111,7 +111,9 @@ class Launch(unittest.TestCase):
         # Limits set too low: with 6 files, libxcb's socket failed and the
         # line blamed the display; with 8, GLib aborted; with 100 MB to map,
         # Qt waited for ever on a thread it could not start.
-        limits = [("-n 6", "ulimit -n) is 6"), ("-n 8", "ulimit -n) is 8"), ("-v 100000", "ulimit -v) is 100000 kB")]
+        limits = [("-n 6", "ulimit -n) is 6"), ("-n 8", "ulimit -n) is 8")]
+        if not os.environ.get("MIRVALE_SANITIZED"):   # AddressSanitizer maps far more than any such limit
+            limits.append(("-v 100000", "ulimit -v) is 100000 kB"))
         with XSession(wm=False) as s:
             for limit, words in limits:
                 with self.subTest("ulimit " + limit):
