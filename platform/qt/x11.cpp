@@ -644,12 +644,16 @@ void FormWindow::wmStateChanged(bool withdrawn, std::uint32_t time)
         lateManager_ = LateManager::LettingGo;
         xcb_unmap_window(c, window);
         // ICCCM's withdrawal: the unmap, and its notice to the root.
-        xcb_unmap_notify_event_t event{};
-        event.response_type = XCB_UNMAP_NOTIFY;
-        event.event = rootOf(c);
-        event.window = window;
+        // (An event sent is 32 bytes, more than this one's own.)
+        union {
+            xcb_unmap_notify_event_t event;
+            char sent[32];
+        } notice{};
+        notice.event.response_type = XCB_UNMAP_NOTIFY;
+        notice.event.event = rootOf(c);
+        notice.event.window = window;
         xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&event));
+                       notice.sent);
         xcb_flush(c);
         // A window manager that never says it let the window go.
         QTimer::singleShot(LetGoWithinMs, this, [this] {
