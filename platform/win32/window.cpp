@@ -105,8 +105,7 @@ NativeStep refusing = NativeStep::None;
 } // namespace
 
 // Corner rounded, and the size with half of what rounding the corner moved
-// it, so the outline keeps to the edge of the picture as the scene draws it
-// at that density.
+// it.
 RECT scaledRect(const Rect& r, double s)
 {
     const double x = r.left * s, y = r.top * s;
@@ -367,14 +366,15 @@ void FormWindow::applyShape()
         SetWindowRgn(hwnd_, nullptr, TRUE);
         return;
     }
-    const double s = scale();
-    const std::vector<Rect> rects = shape_->rects();
+    // Scaled by its edges, so that rows which touch still touch: the
+    // outline at this density, with no row of the dial lost.
+    const std::vector<Rect> rects = shape_->scaled(scale()).rects();
     std::vector<char> buffer(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
     auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
     data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, DWORD(rects.size()), 0, {0, 0, 0, 0}};
     auto* out = reinterpret_cast<RECT*>(data->Buffer);
     for (std::size_t i = 0; i < rects.size(); ++i)
-        out[i] = scaledRect(rects[i], s);
+        out[i] = {rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
     HRGN rgn = refused(NativeStep::Shape) ? nullptr : ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
     // The system owns the region from now on, once it has taken it.
     if (rgn && SetWindowRgn(hwnd_, rgn, TRUE))

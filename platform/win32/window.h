@@ -16,8 +16,7 @@
 namespace platform::win32 {
 
 std::vector<Rect> screens(); // the monitors, in device pixels of the desktop (screens.cpp)
-// A rectangle of pixels in device pixels, scaled as Qt scales a window's
-// outline.
+// A child window's place in device pixels (a button's).
 RECT scaledRect(const Rect& r, double scale);
 
 class FormWindow : public backend::Window {
