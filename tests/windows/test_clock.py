@@ -12,6 +12,8 @@ from winesession import WineSession, menu_item, wait_for
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 import dial  # noqa: E402
 
+DOUBLE_CLICK_TIME = 0.6   # Windows' 500 ms, and some
+
 # The clock at 10:08:37, running on: for the few seconds a test takes the
 # second hand points down to the left, clear of the menu opened below and
 # right of the centre.
@@ -257,6 +259,38 @@ class Tray(unittest.TestCase):
                                     "the keyboard did not go back")
                 else:
                     self.assertEqual(clock.wait(10), 0, "E&xit's access key did not end the program")
+
+    def test_the_menu_from_the_icon_takes_the_keyboard_just_after_a_click_in_another_window(self):
+        # The user clicks in the program in use and at once right-clicks the
+        # bell, sooner than the clock's next tick: the menu takes the
+        # keyboard all the same, round after round.
+        with WineSession(wm=True, tray=True) as s:
+            clock = s.start_clock()
+            icon = wait_for(lambda: s.docked_icon_of_wine(), 10)
+            self.assertIsNotNone(icon, "the icon did not dock")
+            x, y, w, h = s.geometry(icon)
+            editor = s.focusable_window("editor", 300, 300, 300, 200)
+            last = 0
+            for round, gap in enumerate((0, 0.3, 0, 0.3, 0, 0.1)):
+                with self.subTest(round=round, gap=gap):
+                    # Wine sees no click in the other program: two right
+                    # clicks on the bell within the double-click time (half
+                    # a second) are a double click to it.
+                    time.sleep(max(0.0, last + DOUBLE_CLICK_TIME - time.monotonic()))
+                    s.click(400 + round, 400)
+                    self.assertTrue(wait_for(lambda: s.focused_window() == editor.id, 3))
+                    time.sleep(gap)
+                    before = {w.id for w in s.windows()}
+                    s.click(x + w // 2, y + h // 2, button=3)
+                    last = time.monotonic()
+                    self.assertTrue(wait_for(lambda: s.popups(before), 3), "no menu opened from the icon")
+                    self.assertTrue(wait_for(lambda: s.focused_window() != editor.id, 3),
+                                    "the keyboard stayed with the other program")
+                    s.key("Escape")
+                    self.assertTrue(wait_for(lambda: not s.popups(before), 3), "Escape did not close the menu")
+                    self.assertTrue(wait_for(lambda: s.focused_window() == editor.id, 3),
+                                    "the keyboard did not go back")
+            self.assertTrue(clock.running())
 
 
 class OneClock(unittest.TestCase):
