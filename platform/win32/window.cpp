@@ -40,8 +40,13 @@ Styles stylesFor(const backend::WindowStyle& s)
 {
     using Border = backend::WindowStyle::Border;
     switch (s.border) {
-    case Border::None:
-        return {WS_POPUP | WS_CLIPCHILDREN, s.showInTaskbar ? 0u : DWORD(WS_EX_TOOLWINDOW), nullptr};
+    case Border::None: {
+        // Under Wine, the minimise box lets the window manager's minimising
+        // through to the window (as for a dialog, below), which can then be
+        // brought back; with no caption, it shows nowhere.
+        const DWORD box = underWine() ? WS_MINIMIZEBOX : 0;
+        return {WS_POPUP | WS_CLIPCHILDREN | box, s.showInTaskbar ? 0u : DWORD(WS_EX_TOOLWINDOW), nullptr};
+    }
     case Border::FixedDialog: {
         DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
         // Wine lets the window manager minimise any dialog (openbox and
@@ -101,6 +106,10 @@ Region regionOf(HRGN rgn)
 }
 
 NativeStep refusing = NativeStep::None;
+
+// How long after a window has been shown again the window manager's late
+// minimising of it is undone.
+constexpr ULONGLONG ShowAgainMs = 1000;
 
 } // namespace
 
@@ -283,16 +292,38 @@ void FormWindow::bringForward()
         return;
     minimisedByProgram_ = false;
     if (IsIconic(hwnd_))
-        ShowWindow(hwnd_, SW_RESTORE);
+        restore();
+    else if (underWine() && IsWindowVisible(hwnd_) && !restored_)
+        showAgain();
     activate();
 }
 
-// A titled window without a minimise button that something else has
-// minimised comes back at once: with no taskbar button, nothing would
-// bring it back. The program itself may still minimise it.
+// The window manager may have hidden the window (to show the desktop)
+// without a word to Wine, and Wine asks it to activate no window it
+// manages: minimised and restored, the window is mapped again, which a
+// window manager answers by showing it, from wherever it was. Where the
+// window manager minimises it only after the restore has gone by, Wine
+// minimises the window in turn, and it is restored from there once more
+// (minimised).
+void FormWindow::showAgain()
+{
+    minimisedByProgram_ = true;
+    ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
+    minimisedByProgram_ = false;
+    ShowWindow(hwnd_, SW_RESTORE);
+    showingAgainUntil_ = GetTickCount64() + ShowAgainMs;
+}
+
+// Minimised by something else than the program, a titled window without a
+// minimise button comes back at once: with no taskbar button, nothing
+// would bring it back. So does one the window manager minimised late, just
+// after it was shown again (showAgain).
 void FormWindow::minimised()
 {
-    if (!staysUp_ || minimisedByProgram_)
+    if (minimisedByProgram_)
+        return;
+    const bool late = GetTickCount64() < std::exchange(showingAgainUntil_, 0);
+    if (!staysUp_ && !late)
         return;
     backend::post([this] {
         if (!closed_ && IsIconic(hwnd_) && !minimisedByProgram_)
@@ -319,7 +350,19 @@ void FormWindow::setWindowState(Integer state)
     else if (state == WindowMaximized && !IsZoomed(hwnd_))
         ShowWindow(hwnd_, SW_MAXIMIZE);
     else if (state == WindowNormal && (IsIconic(hwnd_) || IsZoomed(hwnd_)))
-        ShowWindow(hwnd_, SW_RESTORE);
+        restore();
+}
+
+// Restored from minimised, the window is mapped again, which a window
+// manager answers by showing it from wherever it was: brought forward in
+// the same event, it needs no more (showAgain).
+void FormWindow::restore()
+{
+    if (IsIconic(hwnd_) && !restored_) {
+        restored_ = true;
+        backend::post([this] { restored_ = false; });
+    }
+    ShowWindow(hwnd_, SW_RESTORE);
 }
 
 void FormWindow::setCaption(const std::string& caption)

@@ -11,6 +11,7 @@ from winesession import WineSession, menu_item, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 import dial  # noqa: E402
+from test_desktops import ask  # noqa: E402
 
 DOUBLE_CLICK_TIME = 0.6   # Windows' 500 ms, and some
 
@@ -291,6 +292,39 @@ class Tray(unittest.TestCase):
                     self.assertTrue(wait_for(lambda: s.focused_window() == editor.id, 3),
                                     "the keyboard did not go back")
             self.assertTrue(clock.running())
+
+
+class ComingBack(unittest.TestCase):
+    def test_a_minimised_or_hidden_clock_comes_back_on_a_second_start_and_a_double_click_on_its_icon(self):
+        hidden = {
+            "minimised": lambda s, clock: ask(s, clock.window, "WM_CHANGE_STATE", 3),
+            "hidden to show the desktop": lambda s, clock: ask(s, s.root, "_NET_SHOWING_DESKTOP", 1),
+        }
+        with WineSession(wm=True, tray=True) as s:
+            clock = s.start_clock()
+            icon = wait_for(lambda: s.docked_icon_of_wine(), 10)
+            self.assertIsNotNone(icon, "the icon did not dock")
+            x, y, w, h = s.geometry(icon)
+            editor = s.focusable_window("editor", 300, 300, 200, 150)
+            ways = {
+                "a second start": lambda: self.assertEqual(s.start_clock(wait=False).wait(20), 0),
+                "a double click on the icon": lambda: s.click(x + w // 2, y + h // 2, repeat=2),
+            }
+            for case, hide in hidden.items():
+                for way, bring in ways.items():
+                    with self.subTest(case, way=way):
+                        # The user back in the other program, as from the
+                        # taskbar, the desktop's windows shown.
+                        ask(s, s.root, "_NET_SHOWING_DESKTOP", 0)
+                        ask(s, editor, "_NET_ACTIVE_WINDOW", 2)
+                        self.assertTrue(wait_for(lambda: s.active_window() == editor.id and viewable(editor), 3))
+                        hide(s, clock)
+                        self.assertTrue(wait_for(lambda: not viewable(clock.window), 3), "the clock was not hidden")
+                        bring()
+                        self.assertTrue(wait_for(lambda: viewable(clock.window), 3), "the clock did not come back")
+                        self.assertTrue(wait_for(lambda: s.stacked_above(clock.window, editor), 3),
+                                        "the clock is not in front")
+            self.assertEqual(len(clocks(s)), 1)
 
 
 class OneClock(unittest.TestCase):
