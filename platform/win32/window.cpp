@@ -295,6 +295,7 @@ void FormWindow::bringForward()
         restore();
     else if (underWine() && IsWindowVisible(hwnd_) && !restored_)
         showAgain();
+    keepOnScreens();
     activate();
 }
 
