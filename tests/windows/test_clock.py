@@ -3,16 +3,21 @@ window, its band and its menu, the tray icon, dragging, the About dialog and
 the end, as on Linux."""
 
 import os
+import signal
+import subprocess
 import sys
 import time
 import unittest
 
+import winesession
 from winesession import WineSession, menu_item, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 import dial  # noqa: E402
 from test_desktops import ask  # noqa: E402
 
+NAME_HOLDER = os.environ.get("MIRVALE_NAME_HOLDER", "name_holder.exe")
+SESSION_NAME = "org.mirvale.Mirvale"
 DOUBLE_CLICK_TIME = 0.6   # Windows' 500 ms, and some
 
 # The clock at 10:08:37, running on: for the few seconds a test takes the
@@ -353,6 +358,43 @@ class OneClock(unittest.TestCase):
                             [c.proc.poll() for c in both])
             self.assertEqual([c.proc.poll() for c in both if not c.running()], [0])
             self.assertTrue(wait_for(lambda: len(clocks(s)) == 1, 10))
+
+
+    def test_a_start_the_running_clock_does_not_answer_says_so_and_fails(self):
+        # Another program holding the clock's name in the session, or the
+        # clock stopped: the start waits a short time for the answer, then
+        # says so in one line and ends with status 1, leaving what runs
+        # as it was.
+        with WineSession(wm=True) as s:
+            with self.subTest("another program holds the name"):
+                holder = subprocess.Popen(["wine", NAME_HOLDER, SESSION_NAME], env=s.env, stdin=subprocess.PIPE,
+                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                try:
+                    self.assertEqual(holder.stdout.readline().strip(), "held")
+                    self.assertNotAnswered(s)
+                finally:
+                    holder.stdin.close()
+                    self.assertEqual(holder.wait(20), 0)
+            with self.subTest("the clock is stopped"):
+                clock = s.start_clock()
+                clock.signal(signal.SIGSTOP)
+                try:
+                    self.assertNotAnswered(s)
+                finally:
+                    clock.signal(signal.SIGCONT)
+                # Going on, it is the one clock, and answers the next start.
+                self.assertEqual(s.wine(winesession.EXE).returncode, 0)
+                self.assertTrue(clock.running())
+                self.assertEqual(len(clocks(s)), 1)
+
+    def assertNotAnswered(self, s):
+        started = time.monotonic()
+        result = s.wine(winesession.EXE)
+        took = time.monotonic() - started
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.replace("\r", "").splitlines()[-1:],
+                         ["mirvale: another clock holds this session and does not answer"], result.stderr)
+        self.assertLess(took, 15)
 
 
 def out_of_the_top_band(s, clock):
