@@ -123,20 +123,16 @@ int Run(int argc, char** argv, DefaultInstanceBase& startup)
     }
 
     // One program a session: a second start hands over to the first and
-    // ends, with nothing loaded and nothing shown. One the first does not
-    // answer says so: it would otherwise end with no clock to be seen.
+    // ends, with nothing loaded and nothing shown; where the first does not
+    // acknowledge it, the backend has said so, and the start fails.
     const auto startedAgain = [&startup] { ComeForward(startup); };
-    switch (backend::claimSession(SessionName, startedAgain)) {
-    case backend::SessionClaim::Taken:
+    if (backend::claimSession(SessionName, startedAgain) == backend::SessionClaim::Taken) {
         backend::finish();
+        if (const auto& failed = Failure()) {
+            complain(program, *failed);
+            return 1;
+        }
         return 0;
-    case backend::SessionClaim::Unanswered:
-        backend::finish();
-        complain(program, "another clock holds this display and does not answer");
-        return 1;
-    case backend::SessionClaim::Claimed:
-    case backend::SessionClaim::Unknown:
-        break;
     }
 
     // The start-up form is loaded, and shown when its Load event returns.

@@ -109,12 +109,13 @@ void showMessage(const std::string& title, const std::string& text, bool error);
 // session). Asked once the window system is open and before any form loads,
 // under a name for the program: Claimed when no other program holds the
 // name there, which this one then does until it ends; Taken when another
-// does, which is told, answers that it was, and runs startedAgain, on its
-// own thread of events; Unanswered when another holds it but gives no
-// answer (stopped, hung, or not this program at all); Unknown where the
-// system cannot tell (a platform with no display).
+// does, which is told, and runs startedAgain, on its own thread of events.
+// The other acknowledges it; where no acknowledgement comes within a short
+// time (a program that holds the name and does not answer), the claim is
+// still Taken, and the backend says so with Fail. Unknown where the system
+// cannot tell (a platform with no display).
 // Two programs asking at the same instant never both claim it.
-enum class SessionClaim { Claimed, Taken, Unanswered, Unknown };
+enum class SessionClaim { Claimed, Taken, Unknown };
 SessionClaim claimSession(const std::string& name, std::function<void()> startedAgain);
 int loop(); // until quit()
 void quit(); // every window hidden, every loop left

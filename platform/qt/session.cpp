@@ -1,6 +1,7 @@
 // The program's life on its X display: one clock a display and user, and
 // its end in one line of its own when the display goes away.
 #include "../backend.h"
+#include "../ending.h"
 #include "qtbackend.h"
 #include "xcb.h"
 
@@ -219,7 +220,9 @@ backend::SessionClaim claimDisplay(const std::string& name, std::function<void()
         const Told told = tellHolder(address, length);
         if (told != Told::Gone) {
             ::close(fd);
-            return told == Told::Answered ? backend::SessionClaim::Taken : backend::SessionClaim::Unanswered;
+            if (told == Told::Silent)
+                Fail("another clock holds this display and does not answer");
+            return backend::SessionClaim::Taken;
         }
     }
     ::close(fd);

@@ -132,7 +132,7 @@ TEST_F(RunTimeTest, AStartWhileAnotherRunsEndsWithStatusZeroAndLoadsNothing)
     };
     const Case cases[] = {
         {{"mirvale"}, true, 1, 0, "", ""},
-        {{"mirvale"}, false, 1, 1, "", "mirvale: another clock holds this display and does not answer\n"},
+        {{"mirvale"}, false, 1, 1, "", "mirvale: another clock holds this session and does not answer\n"},
         {{"mirvale", "--version"}, true, 0, 0, "Mirvale 1.0.0\n", ""},
         {{"mirvale", "-h"}, false, 0, 0, "Usage: mirvale", ""},
     };
@@ -149,6 +149,7 @@ TEST_F(RunTimeTest, AStartWhileAnotherRunsEndsWithStatusZeroAndLoadsNothing)
         const int status = platform::Run(int(c.args.size()), argv.data(), frmStart);
         const std::string err = ::testing::internal::GetCapturedStderr();
         const std::string out = ::testing::internal::GetCapturedStdout();
+        platform::testing::ResetEnded();
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(err, c.err);
         EXPECT_EQ(platform::testing::SessionClaims(), c.claims);
