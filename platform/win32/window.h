@@ -37,6 +37,7 @@ public:
     bool activate() override;
     void moveWithMouse() override; // moveloop.cpp
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    void bringMenuForward() override;
     void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
@@ -100,6 +101,7 @@ private:
     const bool staysUp_; // titled, and no minimise button
     bool minimisedByProgram_ = false;
     bool inShellReport_ = false; // a menu opened now answers a click on the shell's icon
+    HWND menuOwner_ = nullptr; // while its menu is open, the window that owns it
     Integer pendingState_ = WindowNormal; // asked for while hidden
     std::optional<Region> shape_;
     ClientImage image_; // the client area's pixels, as the scene last painted them

@@ -12,7 +12,7 @@ import unittest
 
 from Xlib import X
 
-from harness import XSession, wait_for
+from harness import XSession, settled, wait_for
 
 
 
@@ -153,6 +153,36 @@ class StatusNotifierTray(unittest.TestCase):
             s.key("x")
             self.assertEqual(clock.wait(5), 0)
             self.assertTrue(wait_for(lambda: not s.sni_items(), 2), "the item outlived the program")
+
+    def test_a_flood_of_context_menu_calls_shows_one_menu_that_one_escape_closes(self):
+        """Any program on the bus may call ContextMenu, and a panel may call
+        it twice quickly: each call while the menu is open brings that menu
+        forward rather than opening another inside it."""
+        with XSession(wm=True, sni=True) as s:
+            clock = s.start_clock()
+            items = wait_for(s.sni_items, 3)
+            self.assertEqual(len(items or []), 1, "the clock's item did not register")
+            service, _, path = items[0].partition("/")
+            item = s.bus().get_object(service, "/" + path if path else "/StatusNotifierItem")
+            s.move_mouse(400, 300)
+            menus, before = s.open_menu(lambda: s.sni_call(items[0], "ContextMenu", 400, 300), 3)
+            self.assertEqual(len(menus), 1, "the first call opened no menu")
+            most = 1
+            for burst in range(6):
+                for i in range(500):
+                    item.ContextMenu(400, 300, dbus_interface="org.kde.StatusNotifierItem", ignore_reply=True)
+                # Answered in order: once this is, the clock has had every call.
+                item.Get("org.kde.StatusNotifierItem", "Id", dbus_interface="org.freedesktop.DBus.Properties")
+                most = max(most, len(s.popups(before)))
+            most = max(most, settled(lambda: len(s.popups(before))) or 0)
+            self.assertEqual(most, 1, "menus opened inside the open one")
+            self.assertTrue(clock.running())
+            s.key("Escape")
+            self.assertTrue(s.menu_closed(before, 3), "one Escape did not close the menu")
+            time.sleep(0.5)
+            self.assertEqual(s.popups(before), [], "another menu was waiting under it")
+            menus, _ = s.open_menu(lambda: s.sni_call(items[0], "ContextMenu", 400, 300), 3)
+            self.assertEqual(len(menus), 1, "the menu does not open again")
 
     def test_the_item_registers_again_with_a_watcher_that_starts_again(self):
         with XSession(wm=True, sni=True) as s:
