@@ -21,7 +21,8 @@ public:
     enum class Request { Activate, SecondaryActivate, ContextMenu };
     struct Calls {
         hostmenu::Layout::Ask askMenu; // which menu a right click opens
-        std::function<void(Request)> request;
+        // With the startup identifier the host gave for an activation, or "".
+        std::function<void(Request, const std::string& token)> request;
         std::function<void(const Menu*)> choose; // an item clicked in the exported menu
     };
 
