@@ -15,6 +15,8 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -299,6 +301,8 @@ bool usableToken(const QString& token)
 }
 
 int instances = 0;
+constexpr int DroppedLookMs = 1000;
+constexpr int MostRegisteredAgain = 3;
 
 } // namespace
 
@@ -510,7 +514,21 @@ StatusNotifierItem::StatusNotifierItem(const backend::NotifyIcon& data, Calls ca
     guard_ = std::make_unique<QObject>();
     auto* watcher =
         new QDBusServiceWatcher(WatcherService, bus_, QDBusServiceWatcher::WatchForRegistration, guard_.get());
-    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, guard_.get(), [this] { registerWithWatcher(); });
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, guard_.get(), [this] {
+        registeredAgain_ = 0;
+        registerWithWatcher();
+    });
+    // GNOME's AppIndicator extension, starting while an item registers,
+    // can drop the item it was setting up; the item registers again (a few
+    // times at most) when a watcher that stays says an item went and it is
+    // not among those it lists. QtDBus hands a bus signal to a slot only:
+    // the timer's, which looks a moment later.
+    dropped_ = std::make_unique<QTimer>();
+    dropped_->setSingleShot(true);
+    dropped_->setInterval(DroppedLookMs);
+    QObject::connect(dropped_.get(), &QTimer::timeout, guard_.get(), [this] { registerAgainIfDropped(); });
+    bus_.connect(WatcherService, WatcherPath, WatcherService, QStringLiteral("StatusNotifierItemUnregistered"),
+                 dropped_.get(), SLOT(start()));
     registerWithWatcher();
 }
 
@@ -520,6 +538,31 @@ StatusNotifierItem::~StatusNotifierItem()
     bus_.unregisterObject(MenuPath);
     bus_.unregisterObject(ItemPath);
     QDBusConnection::disconnectFromBus(service_);
+}
+
+void StatusNotifierItem::registerAgainIfDropped()
+{
+    if (registeredAgain_ >= MostRegisteredAgain)
+        return;
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(WatcherService, WatcherPath, PropertiesInterface, QStringLiteral("Get"));
+    get << WatcherService << QStringLiteral("RegisteredStatusNotifierItems");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get), guard_.get());
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, guard_.get(), [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        if (!reply.isValid())
+            return; // no watcher, or one that lists nothing
+        const QStringList items = reply.value().variant().toStringList();
+        const QString unique = bus_.baseService();
+        const bool listed = std::any_of(items.begin(), items.end(), [&](const QString& item) {
+            return item == service_ || item.startsWith(service_ + '/') || item.startsWith(unique + '/');
+        });
+        if (!listed) {
+            ++registeredAgain_;
+            registerWithWatcher();
+        }
+    });
 }
 
 void StatusNotifierItem::registerWithWatcher()

@@ -147,12 +147,24 @@ private:
         QObject::connect(pending, &QDBusPendingCallWatcher::finished, &guard_,
                          [this, asked](QDBusPendingCallWatcher* w) {
                              w->deleteLater();
-                             if (asked != asked_)
-                                 return; // a later question is under way
-                             const QDBusPendingReply<QDBusVariant> reply = *w;
-                             hostOnBus_ = reply.isValid() && reply.value().variant().toBool();
-                             decide();
+                             if (asked == asked_) // else a later question is under way
+                                 answered(QDBusPendingReply<QDBusVariant>(*w));
                          });
+    }
+
+    // A watcher too busy to answer in time (a shell still starting) is
+    // asked again, and meanwhile the icons stay as they are: it is there,
+    // and its host most likely with it.
+    void answered(const QDBusPendingReply<QDBusVariant>& reply)
+    {
+        const QDBusError::ErrorType error = reply.isError() ? reply.error().type() : QDBusError::NoError;
+        if (error == QDBusError::NoReply || error == QDBusError::Timeout || error == QDBusError::TimedOut) {
+            QTimer::singleShot(0, &guard_, [this] { askBus(); });
+            if (route_)
+                return;
+        }
+        hostOnBus_ = reply.isValid() && reply.value().variant().toBool();
+        decide();
     }
 
     void decide()

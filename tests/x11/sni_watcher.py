@@ -77,6 +77,14 @@ class Watcher(dbus.service.Object):
     def StatusNotifierItemRegistered(self, item):
         pass
 
+    @dbus.service.method("org.mirvale.TestWatcher")
+    def DropItems(self):
+        """Forgets every item, as GNOME's AppIndicator extension forgets one
+        it failed to set up."""
+        for item in list(self.items):
+            self.items.remove(item)
+            self.StatusNotifierItemUnregistered(item)
+
     @dbus.service.signal(WATCHER, signature="s")
     def StatusNotifierItemUnregistered(self, item):
         pass

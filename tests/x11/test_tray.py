@@ -293,6 +293,21 @@ class FollowsTheSession(unittest.TestCase):
             self.shows("the item registered again", lambda: len(s.sni_items()) == 1)
             self.assertTrue(wait_for(lambda: not s.docked_icon(clock.pid), 2), "the docked icon stayed too")
 
+    def test_an_item_the_watcher_drops_registers_again_a_few_times_at_most(self):
+        with XSession(wm=True, sni=True) as s:
+            clock = s.start_clock()
+            first = wait_for(s.sni_items, 3)
+            self.assertEqual(len(first or []), 1)
+            watcher = s.bus().get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
+            for drop in range(3):
+                watcher.DropItems(dbus_interface="org.mirvale.TestWatcher")
+                self.assertTrue(wait_for(lambda: s.sni_items() == first, 3), "drop %d: not registered again" % drop)
+            watcher.DropItems(dbus_interface="org.mirvale.TestWatcher")
+            time.sleep(2)
+            self.assertEqual(s.sni_items(), [], "a watcher that keeps dropping it is left alone")
+            s.restart_sni()
+            self.assertTrue(wait_for(lambda: s.sni_items() == first, 3), "a new watcher is not told")
+
     def test_with_neither_host_the_item_waits_for_whichever_comes(self):
         with XSession(wm=True, sni=True) as s:
             clock = s.start_clock()
