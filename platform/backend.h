@@ -70,6 +70,8 @@ public:
     // Shows the menu at the pointer, or at a pixel of the client area, and
     // returns the item chosen, or nullptr.
     virtual Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) = 0;
+    // The menu it shows now raised above other windows, with the keyboard.
+    virtual void bringMenuForward() = 0;
     // Tells the system's accessibility interface that the value the form
     // shows (accessible.h) has changed.
     virtual void accessibleValueChanged() = 0;

@@ -100,12 +100,22 @@ Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional
     const KeyboardHolder holder(at, inShellReport_);
     HWND owner = holder.hwnd() ? holder.hwnd() : hwnd_;
     SetForegroundWindow(owner);
+    menuOwner_ = owner;
     const UINT chosen =
         UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, owner, nullptr));
+    menuOwner_ = nullptr;
     PostMessageW(hwnd_, WM_NULL, 0, 0);
     DestroyMenu(menu); // and its submenus
     auto it = items.find(chosen);
     return it == items.end() ? nullptr : it->second;
+}
+
+// The system keeps a menu above other windows; it keeps the keyboard only
+// while its owner is the foreground window.
+void FormWindow::bringMenuForward()
+{
+    if (menuOwner_)
+        SetForegroundWindow(menuOwner_);
 }
 
 } // namespace platform::win32

@@ -36,6 +36,7 @@ public:
     bool activate() override;
     void moveWithMouse() override; // moveloop.cpp
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    void bringMenuForward() override;
     void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
@@ -103,6 +104,7 @@ private:
     ULONGLONG showingAgainUntil_ = 0; // shown again: a minimise from the window manager until then is undone
     bool restored_ = false; // from minimised, in the event in progress
     bool inShellReport_ = false; // a menu opened now answers a click on the shell's icon
+    HWND menuOwner_ = nullptr; // while its menu is open, the window that owns it
     Integer pendingState_ = WindowNormal; // asked for while hidden
     std::optional<Region> shape_;
     ClientImage image_; // the client area's pixels, as the scene last painted them

@@ -19,6 +19,7 @@ from test_desktops import ask  # noqa: E402
 NAME_HOLDER = os.environ.get("MIRVALE_NAME_HOLDER", "name_holder.exe")
 SESSION_NAME = "org.mirvale.Mirvale"
 DOUBLE_CLICK_TIME = 0.6   # Windows' 500 ms, and some
+TRAY_REPORT = os.environ.get("MIRVALE_TRAY_REPORT", "tray_report.exe")
 
 # The clock at 10:08:37, running on: for the few seconds a test takes the
 # second hand points down to the left, clear of the menu opened below and
@@ -296,6 +297,31 @@ class Tray(unittest.TestCase):
                     self.assertTrue(wait_for(lambda: not s.popups(before), 3), "Escape did not close the menu")
                     self.assertTrue(wait_for(lambda: s.focused_window() == editor.id, 3),
                                     "the keyboard did not go back")
+            self.assertTrue(clock.running())
+
+
+    def test_a_menu_asked_for_while_one_is_open_brings_that_one_forward(self):
+        # Another program reporting right presses on the icon, as the shell
+        # does, while the menu is open: each is answered at once, and no
+        # menu opens inside the open one, which one Escape closes.
+        with WineSession(wm=True, tray=True) as s:
+            clock = s.start_clock()
+            icon = wait_for(lambda: s.docked_icon_of_wine(), 10)
+            self.assertIsNotNone(icon, "the icon did not dock")
+            x, y, w, h = s.geometry(icon)
+            before = {w.id for w in s.windows()}
+            s.click(x + w // 2, y + h // 2, button=3)
+            self.assertEqual(len(wait_for(lambda: s.popups(before), 3) or []), 1, "no menu opened from the icon")
+            report = subprocess.run(["wine", TRAY_REPORT, "20"], env=s.env, timeout=120,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.assertEqual(report.returncode, 0, "a report waited on a menu opened inside the open one")
+            s.click(x + w // 2, y + h // 2, button=3)   # and the user's own, on the icon
+            time.sleep(0.5)
+            self.assertEqual(len(s.popups(before)), 1)
+            s.key("Escape")
+            self.assertTrue(wait_for(lambda: not s.popups(before), 3), "one Escape did not close the menu")
+            time.sleep(0.5)
+            self.assertEqual(s.popups(before), [], "another menu was waiting under it")
             self.assertTrue(clock.running())
 
 
