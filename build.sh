@@ -18,7 +18,7 @@ what=${1:-run}
 # fonts and tools that go into it.
 build_packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-qpa-plugins libxcb1-dev libx11-dev libfreetype-dev libharfbuzz-dev
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xfixes0-dev libx11-dev libfreetype-dev libharfbuzz-dev
   fonts-dejavu-extra fonts-wine fonts-comic-neue fonts-dejavu-core fonts-liberation
 )
 # The Windows program: mingw-w64, Wine to run it, GoogleTest's sources to
@@ -31,7 +31,7 @@ windows_packages=(
 test_packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth openbox kwin-x11 kwin-wayland xwayland icewm trayer xfwm4 xfce4-panel xdotool x11-utils x11-xserver-utils x11-apps imagemagick faketime tzdata
-  valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon at-spi2-core python3-pyatspi desktop-file-utils appstream dpkg-dev file
+  valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon dbus-x11 at-spi2-core python3-pyatspi desktop-file-utils appstream dpkg-dev file
   lintian man-db clang-format
   lxqt-panel sway waybar gnome-shell-extension-appindicator libkf5notifications-dev
 )

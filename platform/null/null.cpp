@@ -259,8 +259,11 @@ SessionClaim claimSession(const std::string&, std::function<void()> startedAgain
 {
     null::Session& session = null::session();
     ++session.claims;
-    if (session.heldElsewhere)
+    if (session.heldElsewhere) {
+        if (!session.holderAnswers)
+            Fail("another clock holds this session and does not answer");
         return SessionClaim::Taken;
+    }
     session.startedAgain = std::move(startedAgain);
     return SessionClaim::Claimed;
 }

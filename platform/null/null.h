@@ -109,6 +109,7 @@ extern std::optional<std::string> windowsFail;
 // how often it was asked, and what a later start would run.
 struct Session {
     bool heldElsewhere = false;
+    bool holderAnswers = true;
     int claims = 0;
     std::function<void()> startedAgain;
 };

@@ -48,9 +48,9 @@ void FailWindows(std::optional<std::string> why)
     null::windowsFail = std::move(why);
 }
 
-void HoldSessionElsewhere(bool held)
+void HoldSessionElsewhere(bool held, bool answers)
 {
-    null::session() = {held, 0, {}};
+    null::session() = {held, answers, 0, {}};
 }
 
 int SessionClaims()

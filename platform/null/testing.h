@@ -39,9 +39,10 @@ void FailOpen(std::optional<std::string> why);
 void FailWindows(std::optional<std::string> why);
 
 // The session: whether another program holds the program's name there (and
-// no start of this one has since been asked), how many starts asked, and a
-// later start in it, as the system tells the program that holds the name.
-void HoldSessionElsewhere(bool held);
+// no start of this one has since been asked) and answers a later start,
+// how many starts asked, and a later start in it, as the system tells the
+// program that holds the name.
+void HoldSessionElsewhere(bool held, bool answers = true);
 int SessionClaims();
 void StartAgain();
 

@@ -72,6 +72,12 @@ bool pointerButtonsHeld();
 // Whether a window manager runs on the X11 display; true elsewhere.
 bool windowManagerRunning();
 
+// Watches the X11 display for what Qt does not look at (x11.cpp): a
+// window manager that takes the screen after the program's windows were
+// shown, windows destroyed by other clients, client messages that are none
+// of the program's.
+void watchTheDisplay();
+
 // Whether a compositor draws the windows on the display, from their whole
 // images: XWayland's always, an X server's where a compositing manager
 // runs. False elsewhere.
@@ -91,6 +97,10 @@ void stopApplication();
 // Qt started for the program: why it cannot be, in one line for the user,
 // or nothing once the application runs.
 std::optional<std::string> startQt(int& argc, char** argv);
+
+// Why the program cannot be drawn at a density (screens.h), in one line
+// for the user; nothing where it can.
+std::optional<std::string> cannotDrawAt(double devicePixelsPerPixel);
 
 // A window's icon in the notification area as it is shown (tray.cpp):
 // made once the window settled on the screen, with its tip and whether it

@@ -262,6 +262,8 @@ void FormWindow::setTopMost(bool on)
 bool FormWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        if (takesInputOnceExposed_)
+            takeInputAgain();
         if (windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint) != topMost_)
             setTopMost(topMost_);
         // What Qt keeps on the server to show again lacks what ticks sent

@@ -50,6 +50,12 @@ public:
     // Moves the window onto the nearest of the screens (in pixels of the
     // desktop) when it is no longer wholly on them.
     void keepOnScreens(const std::vector<Rect>& screens);
+    // A window manager took the screen while the window was shown (x11.cpp):
+    // once it has taken the window in, the window is shown to it afresh, as
+    // at its start. wmStateChanged is each change of the window's WM_STATE
+    // meanwhile, at the server's time.
+    void windowManagerCame();
+    void wmStateChanged(bool withdrawn, std::uint32_t time);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +80,9 @@ private:
     void markEveryWorkspace(); // x11.cpp
     void askForEveryWorkspace(); // x11.cpp
     void showWithoutTakingTheKeyboard(); // x11.cpp
+    void takeNoInputUntilExposed(); // x11.cpp
+    void takeInputAgain(); // x11.cpp, once shown that way
+    void mapAgain(std::uint32_t time); // x11.cpp
     bool askToBeActivated(); // x11.cpp
     void applyShape();
 
@@ -88,6 +97,13 @@ private:
     bool shownOnce_ = false;
     bool closed_ = false;
     bool topMost_ = false; // the band asked for, applied once the window is exposed
+    // Shown without taking the keyboard: mapped as a window that takes no
+    // input, and given its own protocols back once it is on the screen.
+    bool takesInputOnceExposed_ = false;
+    std::vector<std::uint32_t> heldProtocols_;
+    // Shown again to a window manager that came after the window was shown:
+    // waiting for it to take the window in, then for it to let it go.
+    enum class LateManager { Settled, TakingIn, LettingGo } lateManager_ = LateManager::Settled;
     std::optional<QRegion> shape_;
     // What the shape cuts away, in device pixels at the scale it was worked
     // out for: left fully transparent where the window has an alpha channel.

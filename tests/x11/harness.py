@@ -206,7 +206,11 @@ class XSession:
         with open(os.path.join(self.logdir, name + ".log"), "rb") as f:
             return f.read().decode(errors="replace")
 
-    def start_wm(self):
+    def start_wm(self, probe=True):
+        """Starts the window manager, and with probe, waits until it
+        manages windows; without, only until it names itself (a test that
+        waits for what it looks at, and must not have a probe window take
+        the keyboard)."""
         name = "openbox" if self.want_wm is True else self.want_wm
         home = os.path.join(self.logdir, "home")
         os.makedirs(home, exist_ok=True)
@@ -216,6 +220,8 @@ class XSession:
                                             stdout=self._log("wm"), stderr=subprocess.STDOUT)
         ok = wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 20)
         assert ok, "%s did not start:\n%s" % (name, self.read_log("wm")[-2000:])
+        if not probe:
+            return
         # A window manager names itself on the root window before it is
         # ready (openbox does), and a window mapped in between is dropped:
         # neither managed nor mapped. Map probe windows until one is managed.
