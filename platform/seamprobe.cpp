@@ -1,6 +1,7 @@
 // The probe of the test seams (probe.h): it keeps the call log, gives the
 // time a test fixed, and chooses at popup menus for the user. It is the run
-// time's probe from the first time a test asks for any of them.
+// time's probe while a test uses any of them, so that otherwise the run
+// time, and what a benchmark measures of it, runs as in the program.
 #include "calllog.h"
 #include "probe.h"
 #include "testing.h"
@@ -48,21 +49,27 @@ public:
 SeamProbe& seams()
 {
     static SeamProbe seams;
-    probe = &seams;
     return seams;
+}
+
+void setProbe()
+{
+    SeamProbe& s = seams();
+    probe = on || s.fixed || s.chooser ? &s : nullptr;
 }
 
 } // namespace
 
 void CallLog::start()
 {
-    seams();
     log().clear();
     on = true;
+    setProbe();
 }
 void CallLog::stop()
 {
     on = false;
+    setProbe();
 }
 bool CallLog::recording()
 {
@@ -94,11 +101,13 @@ void CallLog::watch(std::function<void(const Call&)> w)
 void testing::FixClock(std::optional<Date> date)
 {
     seams().fixed = date;
+    setProbe();
 }
 
 void testing::SetMenuChooser(MenuChooser chooser)
 {
     seams().chooser = std::move(chooser);
+    setProbe();
 }
 
 } // namespace platform
