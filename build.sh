@@ -49,13 +49,19 @@ install() {
   fi
 }
 
+# The test run's builds fail on any warning, as CI's do; a user's build
+# only reports them.
+werror=OFF
+[ "$what" != test ] || werror=ON
+
 build_linux() {
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${MIRVALE_CMAKE_ARGS:-}
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVALE_WERROR=$werror ${MIRVALE_CMAKE_ARGS:-}
   cmake --build "$build" -j"$(nproc)"
 }
 
 build_windows() {
-  cmake -S "$here" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+  cmake -S "$here" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DMIRVALE_WERROR=$werror
   cmake --build "$windows" -j"$(nproc)"
 }
 
