@@ -48,9 +48,10 @@ static LocalClock& local()
 Date Now()
 {
     // A test may show a moment of its choosing.
-    if (probe)
-        if (const std::optional<Date> fixed = probe->fixedTime())
-            return told(*fixed);
+    if (probe) [[unlikely]] {
+        if (Date fixed; probe->fixedTime(fixed))
+            return told(fixed);
+    }
     // Asked several times a tick; a change of time zone shows by the next
     // minute, or at once where the system says so.
     return told(local().at(std::time(nullptr)));

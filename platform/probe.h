@@ -6,8 +6,6 @@
 // the test of one pointer that stays null.
 #pragma once
 
-#include "clock.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,6 +13,7 @@
 namespace platform {
 
 class Menu;
+struct Date;
 
 class Probe {
 public:
@@ -27,8 +26,9 @@ public:
                         std::int64_t result) = 0;
     virtual void returned(std::int64_t result) = 0;
 
-    // The time Now() gives instead of the system's, while there is one.
-    virtual std::optional<Date> fixedTime() = 0;
+    // Whether Now() gives a time of the test's instead of the system's, and
+    // that time.
+    virtual bool fixedTime(Date& date) = 0;
 
     // A popup menu about to open: the item chosen for the user instead of a
     // menu on screen (nullptr dismisses it), or nullopt to open it.

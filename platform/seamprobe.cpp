@@ -36,7 +36,12 @@ public:
         if (on && !log().empty())
             log().back().result = result;
     }
-    std::optional<Date> fixedTime() override { return fixed; }
+    bool fixedTime(Date& date) override
+    {
+        if (fixed)
+            date = *fixed;
+        return fixed.has_value();
+    }
     std::optional<Menu*> choose(Menu& menu) override
     {
         return chooser ? std::optional<Menu*>(chooser(menu)) : std::nullopt;
