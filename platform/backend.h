@@ -109,8 +109,11 @@ void showMessage(const std::string& title, const std::string& text, bool error);
 // session). Asked once the window system is open and before any form loads,
 // under a name for the program: Claimed when no other program holds the
 // name there, which this one then does until it ends; Taken when another
-// does, which is told, and runs startedAgain, on its own thread of events;
-// Unknown where the system cannot tell (a platform with no display).
+// does, which is told, and runs startedAgain, on its own thread of events.
+// The other acknowledges it; where no acknowledgement comes within a short
+// time (a program that holds the name and does not answer), the claim is
+// still Taken, and the backend says so with Fail. Unknown where the system
+// cannot tell (a platform with no display).
 // Two programs asking at the same instant never both claim it.
 enum class SessionClaim { Claimed, Taken, Unknown };
 SessionClaim claimSession(const std::string& name, std::function<void()> startedAgain);

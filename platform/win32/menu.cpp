@@ -50,6 +50,7 @@ public:
         if (!hwnd_)
             return;
         ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+        takeMessageNow();
     }
     ~KeyboardHolder()
     {
@@ -62,6 +63,18 @@ public:
     HWND hwnd() const { return hwnd_; }
 
 private:
+    // Wine hands the X server, as the time of the change of focus, the time
+    // of the last message this thread took, which may be the last tick's,
+    // up to a second old: the server ignores a change older than the click
+    // the user has made since in another window. A message posted now and
+    // taken makes it now.
+    void takeMessageNow() const
+    {
+        PostMessageW(hwnd_, WM_NULL, 0, 0);
+        MSG msg;
+        PeekMessageW(&msg, hwnd_, WM_NULL, WM_NULL, PM_REMOVE);
+    }
+
     HWND hwnd_ = nullptr;
 };
 

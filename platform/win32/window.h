@@ -31,8 +31,7 @@ struct WindowSystem {
 WindowSystem& windowSystem();
 
 std::vector<Rect> screens(); // the monitors, in device pixels of the desktop (screens.cpp)
-// A rectangle of pixels in device pixels, scaled as Qt scales a window's
-// outline.
+// A child window's place in device pixels (a button's).
 RECT scaledRect(const Rect& r, double scale);
 
 class FormWindow : public backend::Window {
@@ -102,6 +101,8 @@ private:
     int showCommand() const;
     void followPointer(); // moveloop.cpp
     void minimised();
+    void showAgain();
+    void restore();
     void deleteLater();
 
     Form& form_;
@@ -112,6 +113,8 @@ private:
     bool following_ = false; // in the loop that moves it with the pointer
     const bool staysUp_; // titled, and no minimise button
     bool minimisedByProgram_ = false;
+    ULONGLONG showingAgainUntil_ = 0; // shown again: a minimise from the window manager until then is undone
+    bool restored_ = false; // from minimised, in the event in progress
     bool inShellReport_ = false; // a menu opened now answers a click on the shell's icon
     Integer pendingState_ = WindowNormal; // asked for while hidden
     std::optional<Region> shape_;
