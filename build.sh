@@ -32,7 +32,7 @@ test_packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth openbox kwin-x11 kwin-wayland xwayland icewm trayer xfwm4 xfce4-panel xdotool x11-utils x11-xserver-utils x11-apps imagemagick faketime tzdata
   valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon dbus-x11 at-spi2-core python3-pyatspi desktop-file-utils appstream dpkg-dev file
-  lintian man-db clang-format
+  lintian man-db clang-format clang-tidy
   lxqt-panel sway waybar gnome-shell-extension-appindicator libkf5notifications-dev
 )
 
@@ -50,13 +50,19 @@ install() {
   fi
 }
 
+# The test run's builds fail on any warning, as CI's do; a user's build
+# only reports them.
+werror=OFF
+[ "$what" != test ] || werror=ON
+
 build_linux() {
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${MIRVALE_CMAKE_ARGS:-}
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVALE_WERROR=$werror ${MIRVALE_CMAKE_ARGS:-}
   cmake --build "$build" -j"$(nproc)"
 }
 
 build_windows() {
-  cmake -S "$here" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+  cmake -S "$here" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DMIRVALE_WERROR=$werror
   cmake --build "$windows" -j"$(nproc)"
 }
 

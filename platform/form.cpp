@@ -4,6 +4,7 @@
 #include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
+#include "probe.h"
 #include "scene.h"
 #include "timers.h"
 #include "windowtable.h"
@@ -216,8 +217,9 @@ void Form::PopupMenu(Menu& menu)
     backend::Window* window = core_->window();
     if (!window || Ended())
         return;
-    // A tray host that shows the menu itself takes it instead of the popup.
-    Menu* chosen = nullptr;
+    // A tray host that shows the menu itself takes it instead of the popup,
+    // and a test may choose for the user.
+    std::optional<Menu*> chosen;
     if (HostedPopup* hosted = HostedPopup::current()) {
         chosen = hosted->take(menu);
     } else if (windowWithMenu) {
@@ -230,13 +232,15 @@ void Form::PopupMenu(Menu& menu)
         return;
     } else {
         const MenuOpen open(hWnd());
-        const MenuChooser& chooser = MenuChooserInUse();
-        chosen = chooser ? chooser(menu) : window->popupMenu(MenuEntries(menu), KeyboardPopup::place());
+        if (probe)
+            chosen = probe->choose(menu);
+        if (!chosen)
+            chosen = window->popupMenu(MenuEntries(menu), KeyboardPopup::place());
     }
     // The chosen item's Click runs before PopupMenu returns; a dismissed
     // menu runs nothing.
-    if (chosen && !Ended() && chosen->Click)
-        chosen->Click();
+    if (Menu* item = *chosen; item && !Ended() && item->Click)
+        item->Click();
 }
 
 // The background colour with the picture over it at its own size; the

@@ -76,13 +76,6 @@ private:
     KeyboardPopup* outer_ = nullptr;
 };
 
-// A stand-in for the user at the program's popup menus: while one is set,
-// PopupMenu opens nothing on screen and asks it which item the user chose
-// (nullptr dismisses the menu). Only tests set one.
-using MenuChooser = std::function<Menu*(Menu& menu)>;
-void ChooseMenusWith(MenuChooser chooser);
-const MenuChooser& MenuChooserInUse();
-
 // Runs after an item's check mark changes, whatever changed it, so a host
 // that shows the menu itself can be told. One watcher at a time; an empty
 // function stops watching.

@@ -11,18 +11,6 @@ namespace platform {
 
 namespace {
 
-struct Held {
-    std::string name;
-    std::vector<ConstPixelView> images;
-    std::vector<Pixel> own; // for a picture made from pixels
-};
-
-HandleTable<Held>& pictures()
-{
-    static HandleTable<Held> table(0x00020010);
-    return table;
-}
-
 std::map<std::string, Picture, std::less<>>& byName()
 {
     static std::map<std::string, Picture, std::less<>> names;
@@ -53,15 +41,6 @@ std::vector<ConstPixelView> decoded(std::string_view name)
     return images;
 }
 
-Picture hold(std::string_view name, Held held, PictureType type)
-{
-    Picture picture{type, 0, held.images.front().width, held.images.front().height};
-    held.name = std::string(name);
-    picture.Handle = pictures().add(std::move(held));
-    byName()[std::string(name)] = picture;
-    return picture;
-}
-
 // The variant of a bitmap for a density is stored beside it as name@2x.png.
 std::string variantName(const std::string& name, int ratio)
 {
@@ -89,32 +68,45 @@ std::vector<ConstPixelView> drawnSizes(const std::string& icon)
 
 } // namespace
 
+HandleTable<KeptPicture>& KeptPictures()
+{
+    static HandleTable<KeptPicture> table(0x00020010);
+    return table;
+}
+
+Picture KeepPicture(std::string_view name, std::vector<ConstPixelView> images, PictureType type)
+{
+    Picture picture{type, 0, images.front().width, images.front().height};
+    picture.Handle = KeptPictures().add({std::string(name), std::move(images)});
+    byName()[std::string(name)] = picture;
+    return picture;
+}
+
 Picture LoadResPicture(std::string_view name)
 {
     if (name.empty())
         return {};
     if (auto it = byName().find(name); it != byName().end())
         return it->second;
-    Held held;
-    held.images = decoded(name);
-    if (held.images.empty())
+    std::vector<ConstPixelView> images = decoded(name);
+    if (images.empty())
         return {};
-    return hold(name, std::move(held), name.ends_with(".ico") ? PictureType::Icon : PictureType::Bitmap);
+    return KeepPicture(name, std::move(images), name.ends_with(".ico") ? PictureType::Icon : PictureType::Bitmap);
 }
 
 std::vector<ConstPixelView> PictureImages(Handle picture)
 {
-    const Held* held = pictures().find(picture);
-    return held ? held->images : std::vector<ConstPixelView>{};
+    const KeptPicture* kept = KeptPictures().find(picture);
+    return kept ? kept->images : std::vector<ConstPixelView>{};
 }
 
 std::vector<ConstPixelView> IconImages(Handle picture)
 {
-    const Held* held = pictures().find(picture);
-    if (!held)
+    const KeptPicture* kept = KeptPictures().find(picture);
+    if (!kept)
         return {};
-    std::vector<ConstPixelView> out = held->images;
-    for (const ConstPixelView& drawn : drawnSizes(held->name))
+    std::vector<ConstPixelView> out = kept->images;
+    for (const ConstPixelView& drawn : drawnSizes(kept->name))
         if (std::none_of(out.begin(), out.end(), [&](const ConstPixelView& own) { return own.width == drawn.width; }))
             out.push_back(drawn);
     std::stable_sort(out.begin(), out.end(), [](const ConstPixelView& a, const ConstPixelView& b) {
@@ -125,30 +117,16 @@ std::vector<ConstPixelView> IconImages(Handle picture)
 
 ScaledPicture PictureForScale(const Picture& picture, double scale)
 {
-    const Held* held = pictures().find(picture.Handle);
-    if (!held)
+    const KeptPicture* kept = KeptPictures().find(picture.Handle);
+    if (!kept)
         return {};
     const int ratio = scale > 2.0 ? 3 : scale > 1.0 ? 2 : 1;
     if (ratio > 1 && picture.Type == PictureType::Bitmap) {
-        const Picture variant = LoadResPicture(variantName(held->name, ratio));
-        if (const Held* v = pictures().find(variant.Handle))
+        const Picture variant = LoadResPicture(variantName(kept->name, ratio));
+        if (const KeptPicture* v = KeptPictures().find(variant.Handle))
             return {v->images.front(), ratio};
     }
-    return {held->images.front(), 1};
-}
-
-Picture HoldPicture(std::string_view name, int width, int height, std::vector<Pixel> pixels)
-{
-    Held held;
-    held.own = std::move(pixels);
-    held.images.emplace_back(held.own.empty() ? nullptr : held.own.data(), width, height,
-                             held.own.empty() ? 0 : std::ptrdiff_t(width));
-    return hold(name, std::move(held), PictureType::Bitmap);
-}
-
-std::size_t HeldPictures()
-{
-    return pictures().size();
+    return {kept->images.front(), 1};
 }
 
 } // namespace platform

@@ -237,7 +237,9 @@ std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle& styl
     return std::make_unique<NullWindow>(form, style);
 }
 
-std::optional<std::string> open(int, char**, std::function<void()>)
+// Taken by value as backend.h declares it, for the backends that keep it;
+// this one has no system to ask it to close.
+std::optional<std::string> open(int, char**, std::function<void()>) // NOLINT(performance-unnecessary-value-param)
 {
     null::quitting = false;
     return null::openFails;

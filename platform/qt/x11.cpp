@@ -585,7 +585,7 @@ void FormWindow::takeNoInputUntilExposed()
     }
     std::vector<xcb_atom_t> noInput;
     std::copy_if(heldProtocols_.begin(), heldProtocols_.end(), std::back_inserter(noInput),
-                 [takeFocus](xcb_atom_t a) { return a != takeFocus; });
+                 [dropped = takeFocus](xcb_atom_t a) { return a != dropped; });
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(noInput.size()), noInput.data());
     setInputHint(c, window, false);

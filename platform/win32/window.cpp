@@ -105,13 +105,17 @@ Region regionOf(HRGN rgn)
     return out;
 }
 
-NativeStep refusing = NativeStep::None;
-
 // How long after a window has been shown again the window manager's late
 // minimising of it is undone.
 constexpr ULONGLONG ShowAgainMs = 1000;
 
 } // namespace
+
+WindowSystem& windowSystem()
+{
+    static WindowSystem system;
+    return system;
+}
 
 // Corner rounded, and the size with half of what rounding the corner moved
 // it.
@@ -127,20 +131,6 @@ bool underWine()
 {
     static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
     return wine;
-}
-
-void refuseNext(NativeStep step)
-{
-    refusing = step;
-}
-
-bool refused(NativeStep step)
-{
-    if (refusing != step)
-        return false;
-    refusing = NativeStep::None;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return true;
 }
 
 void hideAllWindows()
@@ -164,21 +154,17 @@ HWND nativeOf(Handle hWnd)
     return w ? w->hwnd() : nullptr;
 }
 
+// Asked for each window: the class registered once stays, and the system
+// says so.
 bool FormWindow::registerClass()
 {
-    static bool registered = false;
-    if (refused(NativeStep::WindowClass))
-        return false;
-    if (registered)
-        return true;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance();
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = ClassName;
-    registered = RegisterClassExW(&wc) != 0;
-    return registered;
+    return windowSystem().registerClass(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
@@ -188,9 +174,8 @@ FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& styl
     const Styles s = stylesFor(style);
     // Made as an ordinary window first, so the system chooses where it
     // goes as it does for any new window; then given its own style.
-    if (!refused(NativeStep::Window))
-        hwnd_ = CreateWindowExW(s.exStyle, ClassName, widen(style.caption).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 100, 100, s.owner, nullptr, instance(), this);
+    hwnd_ = windowSystem().createWindow(s.exStyle, ClassName, widen(style.caption).c_str(), WS_OVERLAPPEDWINDOW,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, s.owner, nullptr, instance(), this);
     if (!hwnd_)
         return; // createWindow says so, with the system's reason
     SetWindowLongPtrW(hwnd_, GWL_STYLE, LONG_PTR(s.style));
@@ -268,22 +253,11 @@ void FormWindow::show(const backend::Placement& placement)
     accessibleShown(*this);
 }
 
-namespace {
-bool asOnWindows = false; // set by tests
-}
-
-void FormWindow::showAsOnWindows(bool on)
-{
-    asOnWindows = on;
-}
-
 // A window of the desktop comes up without taking the keyboard from the
-// window the user types in. Under Wine a window that has never been active
-// is left to itself, unmanaged by the window manager (no band, no taskbar
-// hint), so there every window is shown as any new one is, active.
+// window the user types in, where the system lets it (WindowSystem).
 int FormWindow::showCommand() const
 {
-    return activateWhenShown_ || (underWine() && !asOnWindows) ? SW_SHOW : SW_SHOWNOACTIVATE;
+    return activateWhenShown_ || windowSystem().showsEveryWindowActive ? SW_SHOW : SW_SHOWNOACTIVATE;
 }
 
 void FormWindow::bringForward()
@@ -419,7 +393,7 @@ void FormWindow::applyShape()
     auto* out = reinterpret_cast<RECT*>(data->Buffer);
     for (std::size_t i = 0; i < rects.size(); ++i)
         out[i] = {rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
-    HRGN rgn = refused(NativeStep::Shape) ? nullptr : ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
+    HRGN rgn = windowSystem().createRegion(nullptr, DWORD(buffer.size()), data);
     // The system owns the region from now on, once it has taken it.
     if (rgn && SetWindowRgn(hwnd_, rgn, TRUE))
         return;

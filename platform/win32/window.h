@@ -15,6 +15,21 @@
 
 namespace platform::win32 {
 
+// The system the forms' windows are made on: the calls that make one, which
+// it may refuse for want of memory or of handles, and whether it shows every
+// window active. As the backend found the system; a test may stand in for
+// one that refuses, or for Windows under Wine.
+struct WindowSystem {
+    decltype(&RegisterClassExW) registerClass = RegisterClassExW;
+    decltype(&CreateWindowExW) createWindow = CreateWindowExW;
+    decltype(&ExtCreateRegion) createRegion = ExtCreateRegion;
+    // Under Wine a window that has never been active is left to itself,
+    // unmanaged by the window manager (no band, no taskbar hint), so there
+    // every window is shown as any new one is, active.
+    bool showsEveryWindowActive = underWine();
+};
+WindowSystem& windowSystem();
+
 std::vector<Rect> screens(); // the monitors, in device pixels of the desktop (screens.cpp)
 // A child window's place in device pixels (a button's).
 RECT scaledRect(const Rect& r, double scale);
@@ -55,8 +70,6 @@ public:
     void keepOnScreens(); // moved onto the nearest screen if off them (screens.cpp)
 
     static bool registerClass(); // whether the system has the class
-    // Tests: shown as on Windows even under Wine (showCommand).
-    static void showAsOnWindows(bool on);
 
 private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -308,7 +308,7 @@ TEST_F(RunTimeTest, AStartTheHolderOfTheNameDoesNotAnswerSaysSo)
     ASSERT_TRUE(Failure());
     EXPECT_EQ(*Failure(), "another clock holds this session and does not answer");
     t::LetSessionNameGo(squatter);
-    BeginAgain();
+    t::ResetEnded();
     EXPECT_EQ(backend::claimSession(name, [] {}), backend::SessionClaim::Claimed);
     EXPECT_FALSE(Failure());
 }
