@@ -184,6 +184,8 @@ void FormWindow::show(const backend::Placement& placement)
             markDialogFunctions(minButton_, maxButton_);
         applyShape();
         windowHandle()->installEventFilter(this); // its band, once it is on the screen
+        if (buttons_.empty())
+            giveTheKeyboardAPlace();
     }
     // Geometry set on the native window keeps the client area where it is
     // asked to be, whatever frame the window manager adds.
@@ -320,6 +322,11 @@ bool FormWindow::activate()
     if (!askToBeActivated())
         activateWindow();
     return true;
+}
+
+bool FormWindow::hasKeyboard() const
+{
+    return !closed_ && isActiveWindow();
 }
 
 void FormWindow::close()
