@@ -17,6 +17,15 @@ namespace platform {
 
 namespace {
 
+// The form window that has the keyboard, or 0.
+Handle WindowWithTheKeyboard()
+{
+    for (Form* f : LoadedForms())
+        if (CoreOf(*f).window()->hasKeyboard())
+            return CoreOf(*f).hWnd();
+    return 0;
+}
+
 double unitsPerPixel(Integer scaleMode)
 {
     return scaleMode == ScalePixels ? 1.0 : TwipsPerPixel;
@@ -138,6 +147,8 @@ void Form::releaseWindow()
         return;
     shell::Icons().removeIconsOf(core.hWnd_);
     core.toldValue.reset();
+    const Handle keyboardBack = core.window_->hasKeyboard() ? core.keyboardFrom : 0;
+    core.keyboardFrom = 0;
     if (core.faceDC_)
         gdi::ReleaseDC(core.faceDC_);
     core.faceDC_ = 0;
@@ -150,6 +161,10 @@ void Form::releaseWindow()
     scene_.reset();
     RemoveWindow(core.hWnd_);
     core.hWnd_ = 0;
+    // The keyboard goes back where it came from, as a screen reader's user
+    // expects, rather than wherever the window manager sends it.
+    if (Form* back = FormOf(keyboardBack); back && CoreOf(*back).loaded() && CoreOf(*back).window()->visible())
+        CoreOf(*back).window()->activate();
 }
 
 Handle Form::hWnd() const
@@ -194,6 +209,7 @@ void Form::Show()
     }
     // The design places the client area, not the window manager's frame
     // around it.
+    core_->keyboardFrom = WindowWithTheKeyboard();
     const FormDesign& d = core_->design();
     backend::Placement placement;
     if (d.StartUpPosition == 0)

@@ -407,6 +407,11 @@ bool FormWindow::activate()
     return SetForegroundWindow(hwnd_) != FALSE;
 }
 
+bool FormWindow::hasKeyboard() const
+{
+    return !closed_ && GetForegroundWindow() == hwnd_;
+}
+
 void FormWindow::close()
 {
     if (closed_)

@@ -35,6 +35,7 @@ public:
     void setTopMost(bool topMost) override;
     void setShape(const Region* shape) override;
     bool activate() override;
+    bool hasKeyboard() const override;
     void moveWithMouse() override; // moveloop.cpp
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
     void accessibleValueChanged() override; // accessible.cpp
