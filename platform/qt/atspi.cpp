@@ -8,8 +8,8 @@
 //   screen reader or another assistive technology is turned on.
 // - Its adaptor reads a second argument of every Properties call, which
 //   GetAll does not have: one such call (introspection tools send it) ended
-//   the program (QTBUG-107897). Calls short of that argument are refused
-//   before they reach it.
+//   the program (QTBUG-107897). GetAll is answered here, from the adaptor's
+//   own answers to Get; other calls short of that argument are refused.
 // - It sends a change of a description or a name as a reference to the
 //   object, not the text, which screen readers cannot speak: those changes
 //   are sent from here, with their text.
@@ -26,6 +26,7 @@
 #include <QDBusVirtualObject>
 #include <QPointer>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <optional>
 
@@ -52,8 +53,29 @@ QDBusConnection accessibilityBus()
     return QDBusConnection(BusConnection);
 }
 
-// Qt's adaptor for the accessible objects, with the calls that would end
-// the program answered here.
+// The properties an interface of an object has, as its introspection
+// lists them.
+QStringList propertiesOf(const QString& introspection, const QString& interface)
+{
+    QStringList names;
+    QXmlStreamReader xml(QStringLiteral("<node>") + introspection + QStringLiteral("</node>"));
+    bool inside = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("interface"))
+                inside = xml.attributes().value(QLatin1String("name")) == interface;
+            else if (inside && xml.name() == QLatin1String("property"))
+                names << xml.attributes().value(QLatin1String("name")).toString();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("interface")) {
+            inside = false;
+        }
+    }
+    return names;
+}
+
+// Qt's adaptor for the accessible objects, with the Properties calls it
+// would end the program on answered here: it reads an interface and a
+// property's name of every one, and GetAll has no name.
 class GuardedObjects : public QDBusVirtualObject {
 public:
     explicit GuardedObjects(QDBusVirtualObject* adaptor) : adaptor_(adaptor) {}
@@ -62,18 +84,36 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        // Every Properties call is read as an interface and a property's
-        // name; GetAll has no name.
-        if (message.interface() == PropertiesInterface && message.arguments().size() < 2) {
-            connection.send(message.createErrorReply(
-                QDBusError::NotSupported,
-                QStringLiteral("%1 is not offered here: ask for each property with Get").arg(message.member())));
-            return true;
-        }
-        return adaptor_ && adaptor_->handleMessage(message, connection);
+        if (!adaptor_)
+            return false;
+        if (message.interface() != PropertiesInterface || message.arguments().size() >= 2)
+            return adaptor_->handleMessage(message, connection);
+        if (message.member() == QLatin1String("GetAll") && message.signature() == QLatin1String("s"))
+            return connection.send(message.createReply(QVariant::fromValue(all(message, connection))));
+        return connection.send(message.createErrorReply(
+            QDBusError::InvalidArgs,
+            QStringLiteral("%1 takes an interface and a property's name").arg(message.member())));
     }
 
 private:
+    // Each property the adaptor lists for the interface, as it answers Get
+    // for it: asked of this very connection, which answers its own calls
+    // at once, without the bus.
+    QVariantMap all(const QDBusMessage& message, const QDBusConnection& connection) const
+    {
+        const QString interface = message.arguments().front().toString();
+        QVariantMap values;
+        for (const QString& name : propertiesOf(adaptor_->introspect(message.path()), interface)) {
+            QDBusMessage get = QDBusMessage::createMethodCall(connection.baseService(), message.path(),
+                                                              PropertiesInterface, QStringLiteral("Get"));
+            get << interface << name;
+            const QDBusMessage reply = connection.call(get);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                values.insert(name, reply.arguments().front().value<QDBusVariant>().variant());
+        }
+        return values;
+    }
+
     QPointer<QDBusVirtualObject> adaptor_;
 };
 
