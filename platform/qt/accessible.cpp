@@ -9,11 +9,15 @@
 #include "window.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QTime>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <map>
 #include <optional>
@@ -157,7 +161,18 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         if (QApplication::activePopupWidget())
             s.active = false;
+        if (window_->face())
+            s.focused = false; // its face has the keyboard
         return s;
+    }
+
+    // A window offers actions only where it has some: none, unless it
+    // takes the keyboard itself.
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ActionInterface && actionNames().isEmpty())
+            return nullptr;
+        return QAccessibleWidget::interface_cast(t);
     }
 
     int childCount() const override
@@ -245,8 +260,47 @@ private:
     ClockFace* face_;
 };
 
+// The program, with its open menus among its windows: Qt leaves popups
+// out, so a reader that asks a menu's parent for its place gets none.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return static_cast<int>(windows().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<QAccessibleInterface*> all = windows();
+        return index >= 0 && index < static_cast<int>(all.size()) ? all[index] : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* wanted) const override
+    {
+        const std::vector<QAccessibleInterface*> all = windows();
+        const auto it = std::find(all.begin(), all.end(), wanted);
+        return it == all.end() ? -1 : static_cast<int>(it - all.begin());
+    }
+
+private:
+    static std::vector<QAccessibleInterface*> windows()
+    {
+        std::vector<QAccessibleInterface*> out;
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->type() == Qt::Desktop || (w->type() == Qt::Popup && !w->isVisible()))
+                continue;
+            // A submenu is its item's, and says so.
+            QAccessibleInterface* root = w->accessibleRoot();
+            QAccessibleInterface* parent = root && root->object() ? root->parent() : nullptr;
+            if (w->type() != Qt::Popup || (parent && parent->role() == QAccessible::Application))
+                if (root && root->object())
+                    out.push_back(root);
+        }
+        return out;
+    }
+};
+
 QAccessibleInterface* describeForm(const QString&, QObject* object)
 {
+    if (object == qApp)
+        return new ApplicationAccessible;
     if (auto* face = dynamic_cast<ClockFace*>(object))
         return new FaceAccessible(face);
     auto* window = dynamic_cast<FormWindow*>(object);

@@ -16,6 +16,19 @@ namespace platform::qt {
 
 namespace {
 
+// A caption as a screen reader reads it: without the access key's mark.
+QString readAs(const std::string& caption)
+{
+    const QString in = QString::fromStdString(caption);
+    QString out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == u'&' && i + 1 < in.size())
+            ++i; // the mark, or the first of "&&"
+        out += in[i];
+    }
+    return out;
+}
+
 // A submenu closed by Left or Escape leaves its parent open, on the item
 // that opened it: Qt moves the keys back there without a word to a screen
 // reader, which is told here.
@@ -41,6 +54,7 @@ void build(QMenu& into, const std::vector<MenuEntry>& entries, std::map<QAction*
         } else if (!entry.children.empty()) {
             QMenu* sub = into.addMenu(QString::fromStdString(entry.caption));
             sub->setEnabled(entry.enabled);
+            sub->setAccessibleName(readAs(entry.caption));
             tellFocusBackWhenClosed(*sub, into);
             build(*sub, entry.children, items);
         } else {
@@ -64,6 +78,9 @@ Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional
     std::map<QAction*, Menu*> items;
     QMenu menu(this);
     build(menu, entries, items);
+    // Named for a screen reader as its submenus are, by the menu's caption.
+    if (!entries.empty() && entries.front().item && entries.front().item->parent())
+        menu.setAccessibleName(readAs(entries.front().item->parent()->Caption));
     // A menu opened from the keyboard starts on its first item, so the
     // arrows go on from there and a screen reader has an item to read. The
     // item is chosen as the Down key chooses it: Qt's own choice of an

@@ -347,7 +347,9 @@ void FormWindow::addButton(CommandButton& button, const Rect& place, const Font&
     widget->setAutoDefault(false);
     widget->setDefault(button.Default);
     CommandButton* target = &button;
-    connect(widget, &QPushButton::clicked, this, [this, target] {
+    // Connected in the button's own name: Qt tells a screen reader that a
+    // button controls whatever its click is connected to.
+    connect(widget, &QPushButton::clicked, widget, [this, target] {
         if (!closed_)
             events::Click(*target);
     });
