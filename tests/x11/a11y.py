@@ -81,6 +81,10 @@ class Accessibility:
             return None
         return wait_for(find, timeout, 0.1)
 
+    def validate(self, pid):
+        """What accerciser's basic checks find wrong in the program now."""
+        return self.ask(op="validate", pid=pid)
+
     def press(self, pid, path, action="Press"):
         return self.ask(op="press", pid=pid, path=path, action=action)
 
