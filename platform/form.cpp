@@ -114,6 +114,9 @@ void Form::load()
     FormCore& core = *core_;
     if (core.window_)
         return;
+    // Noted before the window is made: where a control of it takes the
+    // focus, the window may take the keyboard as it loads.
+    core.keyboardFrom = WindowWithTheKeyboard();
     core.hWnd_ = AddWindow(*this);
     core.window_ = backend::createWindow(*this, core.hWnd_, styleOf(*this));
     if (!core.window_) {
@@ -147,7 +150,12 @@ void Form::releaseWindow()
         return;
     shell::Icons().removeIconsOf(core.hWnd_);
     core.toldValue.reset();
-    const Handle keyboardBack = core.window_->hasKeyboard() ? core.keyboardFrom : 0;
+    // The keyboard goes back where it came from, as a screen reader's user
+    // expects, rather than wherever the window manager sends it: before
+    // this window hides, so that nothing else takes it meanwhile.
+    if (core.window_->hasKeyboard())
+        if (Form* back = FormOf(core.keyboardFrom); back && CoreOf(*back).window()->visible())
+            CoreOf(*back).window()->activate();
     core.keyboardFrom = 0;
     if (core.faceDC_)
         gdi::ReleaseDC(core.faceDC_);
@@ -161,10 +169,6 @@ void Form::releaseWindow()
     scene_.reset();
     RemoveWindow(core.hWnd_);
     core.hWnd_ = 0;
-    // The keyboard goes back where it came from, as a screen reader's user
-    // expects, rather than wherever the window manager sends it.
-    if (Form* back = FormOf(keyboardBack); back && CoreOf(*back).loaded() && CoreOf(*back).window()->visible())
-        CoreOf(*back).window()->activate();
 }
 
 Handle Form::hWnd() const
@@ -209,7 +213,8 @@ void Form::Show()
     }
     // The design places the client area, not the window manager's frame
     // around it.
-    core_->keyboardFrom = WindowWithTheKeyboard();
+    if (const Handle from = WindowWithTheKeyboard(); from && from != core_->hWnd())
+        core_->keyboardFrom = from;
     const FormDesign& d = core_->design();
     backend::Placement placement;
     if (d.StartUpPosition == 0)

@@ -639,6 +639,9 @@ std::optional<LRESULT> FormWindow::answer(UINT msg, WPARAM wParam, LPARAM lParam
         return answerGetObject(*this, wParam, lParam);
     case WM_ACTIVATE:
         return activated(wParam);
+    case WM_SETFOCUS:
+        keyboardCame(HWND(wParam)); // accessible.cpp
+        return std::nullopt;
     case WM_SIZE:
         return resized(wParam);
     case WM_DPICHANGED:

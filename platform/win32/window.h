@@ -79,6 +79,7 @@ private:
     // buttons.cpp
     LRESULT command(WPARAM wParam);
     std::optional<LRESULT> activated(WPARAM wParam);
+    void keyboardCame(HWND from); // accessible.cpp
     // screens.cpp
     void screensChanging();
     std::optional<LRESULT> timerFired(WPARAM timer);
