@@ -79,9 +79,10 @@ class ScreenReader:
             status.Set("org.a11y.Status", name, dbus.Boolean(on), dbus_interface="org.freedesktop.DBus.Properties")
 
     # -- Orca ---------------------------------------------------------------
-    def start_orca(self):
+    def start_orca(self, log=True):
         """Turns the screen reader on and starts Orca, which is ready once
-        it has said so."""
+        it has said so. With log=False its log holds only what it says and
+        shows in braille (orca_run.py)."""
         self.set_status(True)
         if not getattr(self, "speech", None):
             self._start_speech()
@@ -89,7 +90,7 @@ class ScreenReader:
         self.log = os.path.join(self.s.logdir, "orca-%d.log" % self.starts)
         self.read = 0
         self.orca = subprocess.Popen([sys.executable, os.path.join(HERE, "orca_run.py"), self.log,
-                                      os.path.join(self.dirs["XDG_DATA_HOME"], "orca")],
+                                      os.path.join(self.dirs["XDG_DATA_HOME"], "orca")] + ([] if log else ["--speech-only"]),
                                      env=self.env, stdout=self.s._log("orca"), stderr=subprocess.STDOUT,
                                      start_new_session=True)
         said = self.wait_said(lambda line: line == "Screen reader on.", 60)
@@ -163,6 +164,6 @@ class ScreenReader:
     def mark(self):
         """From now on: what Orca said before is gone past."""
         try:
-            self.read = os.path.getsize(self.log)
+            self.read = os.path.getsize(self.log) if self.log else 0
         except FileNotFoundError:
             self.read = 0
