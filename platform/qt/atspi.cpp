@@ -210,7 +210,9 @@ void joinAccessibilityBusWhateverTheStatus()
 
 void lookAfterAccessibilityBridge()
 {
-    new Bridge;
+    // Once the event loop runs: the start (the first window shown, the
+    // bridge made with it) asks nothing more of the session bus.
+    QTimer::singleShot(0, qApp, [] { new Bridge; });
 }
 
 bool tellAccessibleTextChanged(QAccessibleInterface* object, const char* property, const QString& text)
