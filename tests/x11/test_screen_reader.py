@@ -37,6 +37,16 @@ def click_dial(s, clock):
     s.click(cx, cy + 30)
 
 
+def read_with_the_keyboard(test, s, fake, reader, time_said="10:08", **env):
+    """The clock started, Orca with it, and the clock given the keyboard by
+    a click on the dial, once Orca has read it: its name and its time."""
+    clock = start(s, fake, **env)
+    reader.start_orca()
+    click_dial(s, clock)
+    test.assertTrue(reader.wait_said_all("Velkor Clock", time_said), reader.said())
+    return clock
+
+
 class Found(unittest.TestCase):
     def test_a_clock_started_before_the_screen_reader_is_read_once_it_is_on_and_again_after_off_and_on(self):
         # Where the launcher publishes the bus on the root window (an X
@@ -94,10 +104,7 @@ class Found(unittest.TestCase):
 class Minute(unittest.TestCase):
     def test_the_new_minute_is_said_once_in_the_users_locale_while_the_clock_has_the_keyboard(self):
         with FakeTime() as fake, XSession(wm=True) as s, ScreenReader(s) as reader:
-            clock = start(s, fake, LC_TIME="en_US.UTF-8")
-            reader.start_orca()
-            click_dial(s, clock)
-            self.assertTrue(reader.wait_said_all("Velkor Clock", "10:08 AM"), reader.said())
+            read_with_the_keyboard(self, s, fake, reader, "10:08 AM", LC_TIME="en_US.UTF-8")
             # Once what the click brought is said, nothing but the time.
             self.assertTrue(reader.quiet(1), "Orca kept talking")
             reader.mark()
@@ -117,10 +124,7 @@ class Minute(unittest.TestCase):
 class Review(unittest.TestCase):
     def test_braille_flat_review_and_the_title_show_the_clock_and_its_time(self):
         with FakeTime() as fake, XSession(wm=True) as s, ScreenReader(s) as reader:
-            clock = start(s, fake)
-            reader.start_orca()
-            click_dial(s, clock)
-            self.assertTrue(reader.wait_said_all("Velkor Clock", "10:08"), reader.said())
+            read_with_the_keyboard(self, s, fake, reader)
             self.assertTrue(wait_for(lambda: any("Velkor Clock frame 10:08" in line
                                                  for line in reader.lines("BRAILLE LINE")), 10),
                             reader.lines("BRAILLE LINE"))
@@ -136,10 +140,7 @@ class Review(unittest.TestCase):
 class KeyboardMenu(unittest.TestCase):
     def test_the_keyboard_menu_turns_always_remain_at_top_off_and_leaving_a_menu_reads_the_clock(self):
         with FakeTime() as fake, XSession(wm=True) as s, ScreenReader(s) as reader:
-            clock = start(s, fake)
-            reader.start_orca()
-            click_dial(s, clock)
-            self.assertTrue(reader.wait_said_all("Velkor Clock", "10:08"), reader.said())
+            clock = read_with_the_keyboard(self, s, fake, reader)
             above = lambda: "_NET_WM_STATE_ABOVE" in s.wm_state(clock.window)  # noqa: E731
             self.assertTrue(above())
             # Each key, and what Orca says of where it leads.
@@ -165,10 +166,7 @@ class KeyboardMenu(unittest.TestCase):
 class About(unittest.TestCase):
     def test_closing_about_gives_the_keyboard_back_to_the_clock_which_orca_reads(self):
         with FakeTime() as fake, XSession(wm=True, size=SCREEN) as s, ScreenReader(s) as reader:
-            clock = start(s, fake)
-            reader.start_orca()
-            click_dial(s, clock)
-            self.assertTrue(reader.wait_said_all("Velkor Clock", "10:08"), reader.said())
+            clock = read_with_the_keyboard(self, s, fake, reader)
             for closer in ("Return", "Escape", "click OK"):
                 with self.subTest(closer=closer):
                     reader.mark()
