@@ -253,7 +253,8 @@ public:
     {
         if ((t != QAccessible::Name && t != QAccessible::Description) || !open(face_->window()))
             return {};
-        return QString::fromStdString(accessible::ValueOf(face_->window()->form()));
+        // Described, so that a change of the time is told from now on.
+        return QString::fromStdString(accessible::Describe(face_->window()->form()).window.value);
     }
 
 private:

@@ -124,6 +124,7 @@ public:
     Bridge() : QObject(qApp)
     {
         QAccessible::installActivationObserver(this);
+        QMetaObject::invokeMethod(this, &Bridge::settle, Qt::QueuedConnection); // it may be on already
         QDBusConnection session = QDBusConnection::sessionBus();
         if (userKeepsAccessibilityOn || !session.isConnected())
             return;
