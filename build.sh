@@ -34,6 +34,7 @@ test_packages=(
   valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon at-spi2-core python3-pyatspi desktop-file-utils appstream dpkg-dev file
   orca speech-dispatcher speech-dispatcher-audio-plugins x11-xkb-utils accerciser
   lintian man-db clang-format
+  lxqt-panel sway waybar gnome-shell-extension-appindicator libkf5notifications-dev
 )
 
 install() {

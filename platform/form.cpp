@@ -72,6 +72,16 @@ std::vector<std::unique_ptr<Form>>& unloaded()
     return forms;
 }
 
+// The window whose popup menu is open, its loop running, or 0.
+Handle windowWithMenu = 0;
+
+struct MenuOpen {
+    explicit MenuOpen(Handle hWnd) { windowWithMenu = hWnd; }
+    ~MenuOpen() { windowWithMenu = 0; }
+    MenuOpen(const MenuOpen&) = delete;
+    MenuOpen& operator=(const MenuOpen&) = delete;
+};
+
 } // namespace
 
 Form::Form(const FormDesign& design)
@@ -228,11 +238,22 @@ void Form::PopupMenu(Menu& menu)
     if (!window || Ended())
         return;
     // A tray host that shows the menu itself takes it instead of the popup.
-    HostedPopup* hosted = HostedPopup::current();
-    const MenuChooser& chooser = MenuChooserInUse();
-    Menu* chosen = hosted    ? hosted->take(menu)
-                   : chooser ? chooser(menu)
-                             : window->popupMenu(MenuEntries(menu), KeyboardPopup::place());
+    Menu* chosen = nullptr;
+    if (HostedPopup* hosted = HostedPopup::current()) {
+        chosen = hosted->take(menu);
+    } else if (windowWithMenu) {
+        // One menu at a time: a menu asked for while one is open (its loop
+        // runs this) brings that one forward rather than opening another
+        // inside it, however it was asked for.
+        const Form* owner = FormOf(windowWithMenu);
+        if (backend::Window* open = owner ? CoreOf(*owner).window() : nullptr)
+            open->bringMenuForward();
+        return;
+    } else {
+        const MenuOpen open(hWnd());
+        const MenuChooser& chooser = MenuChooserInUse();
+        chosen = chooser ? chooser(menu) : window->popupMenu(MenuEntries(menu), KeyboardPopup::place());
+    }
     // The chosen item's Click runs before PopupMenu returns; a dismissed
     // menu runs nothing.
     if (chosen && !Ended() && chosen->Click)

@@ -41,6 +41,7 @@ std::vector<MenuEntry> MenuEntries(const Menu& root)
         entry.caption = item->Caption;
         entry.separator = item->Caption == "-";
         entry.checked = item->Checked != False;
+        entry.checkItem = item->checkItem();
         entry.enabled = item->Enabled != False;
         if (!entry.separator)
             entry.children = MenuEntries(*item);

@@ -16,6 +16,7 @@ struct MenuEntry {
     std::string caption; // "&" marks the access key
     bool separator = false;
     bool checked = false;
+    bool checkItem = false; // an option, whether or not its mark is on now
     bool enabled = true;
     std::vector<MenuEntry> children; // a submenu, when not empty
 };

@@ -4,6 +4,7 @@
 #include "assets.h"
 #include "handles.h"
 
+#include <algorithm>
 #include <map>
 
 namespace platform {
@@ -67,6 +68,25 @@ std::string variantName(const std::string& name, int ratio)
     return name.substr(0, name.rfind('.')) + "@" + std::to_string(ratio) + "x.png";
 }
 
+// The drawings built in beside an icon: stem-<size>.png for stem.ico.
+std::vector<ConstPixelView> drawnSizes(const std::string& icon)
+{
+    const std::string stem = icon.substr(0, icon.rfind('.')) + "-";
+    std::vector<ConstPixelView> out;
+    for (const Asset& a : Assets()) {
+        std::string_view name = a.name;
+        if (!name.starts_with(stem) || !name.ends_with(".png.pixels"))
+            continue;
+        name.remove_suffix(std::string_view(".pixels").size());
+        const std::string_view size = name.substr(stem.size(), name.size() - stem.size() - 4);
+        if (size.empty() || size.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        const std::vector<ConstPixelView> images = decoded(name);
+        out.insert(out.end(), images.begin(), images.end());
+    }
+    return out;
+}
+
 } // namespace
 
 Picture LoadResPicture(std::string_view name)
@@ -86,6 +106,21 @@ std::vector<ConstPixelView> PictureImages(Handle picture)
 {
     const Held* held = pictures().find(picture);
     return held ? held->images : std::vector<ConstPixelView>{};
+}
+
+std::vector<ConstPixelView> IconImages(Handle picture)
+{
+    const Held* held = pictures().find(picture);
+    if (!held)
+        return {};
+    std::vector<ConstPixelView> out = held->images;
+    for (const ConstPixelView& drawn : drawnSizes(held->name))
+        if (std::none_of(out.begin(), out.end(), [&](const ConstPixelView& own) { return own.width == drawn.width; }))
+            out.push_back(drawn);
+    std::stable_sort(out.begin(), out.end(), [](const ConstPixelView& a, const ConstPixelView& b) {
+        return a.width * a.height < b.width * b.height;
+    });
+    return out;
 }
 
 ScaledPicture PictureForScale(const Picture& picture, double scale)

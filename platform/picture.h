@@ -34,6 +34,10 @@ Picture LoadResPicture(std::string_view name);
 // A picture's images as the run time holds them, premultiplied, in the order
 // of its file; none for a handle that is no picture.
 std::vector<ConstPixelView> PictureImages(Handle picture);
+// An icon's images with the drawings of it at other sizes built in beside
+// it ("bell-22.png" beside "bell.ico"), smallest first; at a size the icon
+// has an image of, its own.
+std::vector<ConstPixelView> IconImages(Handle picture);
 
 // A picture made from pixels (premultiplied, row by row) under a name that
 // forms can then give in their design, as if it were built into the

@@ -94,6 +94,7 @@ std::optional<WindowKept> KeptByWindow(Form& form)
         kept.shownAt = placement->bySystem ? std::nullopt
                                            : std::optional<Point>(Point{placement->clientLeft, placement->clientTop});
     kept.broughtForward = w->broughtForward();
+    kept.menuBroughtForward = w->menuBroughtForward();
     kept.moves = w->moves();
     for (const NullWindow::Button& b : w->buttons())
         kept.buttons.push_back({b.button, rectOf(b.place), b.font.Name});

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <map>
+#include <vector>
 
 namespace platform::qt {
 
@@ -98,6 +99,20 @@ Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional
     QAction* chosen = menu.exec(at ? mapToGlobal(QPoint(at->x, at->y)) : QCursor::pos());
     auto it = items.find(chosen);
     return it == items.end() ? nullptr : it->second;
+}
+
+// The open menu and the submenus open from it, raised outermost first: a
+// window the window manager raised meanwhile may have covered them.
+void FormWindow::bringMenuForward()
+{
+    std::vector<QWidget*> open;
+    for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = popup->parentWidget()) {
+        if (!qobject_cast<QMenu*>(popup))
+            break;
+        open.push_back(popup);
+    }
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        (*it)->raise();
 }
 
 } // namespace platform::qt

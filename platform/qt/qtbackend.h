@@ -43,8 +43,11 @@ inline Region fromQRegion(const QRegion& region)
     return out;
 }
 
-// A picture of the run time as Qt shows it: every image of an icon.
+// A picture of the run time as Qt shows it: every image of an icon; for
+// the notification area, whose hosts draw it at 16 to 64 pixels, with the
+// drawings of it at other sizes too (IconImages).
 QIcon iconFor(Handle picture);
+QIcon trayIconFor(Handle picture);
 
 // Fonts for the text Qt draws (buttons, menus, what the built-in faces
 // cannot draw alone): the form's font names mapped to the faces built into

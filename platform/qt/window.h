@@ -36,6 +36,7 @@ public:
     bool hasKeyboard() const override;
     void moveWithMouse() override;
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    void bringMenuForward() override;
     void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;

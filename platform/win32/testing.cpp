@@ -295,6 +295,22 @@ bool NativeMinimised(Form& form)
     return w && IsIconic(w->hwnd());
 }
 
+std::uintptr_t HoldSessionName(const std::string& name)
+{
+    return reinterpret_cast<std::uintptr_t>(CreateMutexW(nullptr, FALSE, (L"Local\\" + win32::widen(name)).c_str()));
+}
+
+void LetSessionNameGo(std::uintptr_t held)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(held));
+}
+
+void AskSessionWindowToClose(const std::string& name)
+{
+    if (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, L"MirvaleSession", win32::widen(name).c_str()))
+        PostMessageW(w, WM_CLOSE, 0, 0);
+}
+
 void RefuseNext(WindowStep step)
 {
     win32::refuseNext(step == WindowStep::WindowClass ? win32::NativeStep::WindowClass

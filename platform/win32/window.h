@@ -16,8 +16,7 @@
 namespace platform::win32 {
 
 std::vector<Rect> screens(); // the monitors, in device pixels of the desktop (screens.cpp)
-// A rectangle of pixels in device pixels, scaled as Qt scales a window's
-// outline.
+// A child window's place in device pixels (a button's).
 RECT scaledRect(const Rect& r, double scale);
 
 class FormWindow : public backend::Window {
@@ -38,6 +37,7 @@ public:
     bool hasKeyboard() const override;
     void moveWithMouse() override; // moveloop.cpp
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    void bringMenuForward() override;
     void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
@@ -91,6 +91,8 @@ private:
     int showCommand() const;
     void followPointer(); // moveloop.cpp
     void minimised();
+    void showAgain();
+    void restore();
     void deleteLater();
 
     Form& form_;
@@ -101,7 +103,10 @@ private:
     bool following_ = false; // in the loop that moves it with the pointer
     const bool staysUp_; // titled, and no minimise button
     bool minimisedByProgram_ = false;
+    ULONGLONG showingAgainUntil_ = 0; // shown again: a minimise from the window manager until then is undone
+    bool restored_ = false; // from minimised, in the event in progress
     bool inShellReport_ = false; // a menu opened now answers a click on the shell's icon
+    HWND menuOwner_ = nullptr; // while its menu is open, the window that owns it
     Integer pendingState_ = WindowNormal; // asked for while hidden
     std::optional<Region> shape_;
     ClientImage image_; // the client area's pixels, as the scene last painted them

@@ -252,19 +252,26 @@ class XSession:
         assert address, "dbus-daemon did not start"
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-    def start_sni(self):
+    def start_sni(self, host_later=False):
+        """Our StatusNotifierWatcher, with a host from the start, or with none
+        until one registers (host_later), as a watcher a panel starts before
+        its host."""
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
-        self.procs["sni"] = subprocess.Popen([sys.executable, script], env=self.env, stdout=subprocess.PIPE,
-                                             stderr=self._log("sni"))
+        self.procs["sni"] = subprocess.Popen([sys.executable, script] + (["--host-later"] if host_later else []),
+                                             env=self.env, stdout=subprocess.PIPE, stderr=self._log("sni"))
         assert self.procs["sni"].stdout.readline().strip() == b"ready", "the StatusNotifierWatcher did not start"
 
-    def restart_sni(self):
-        """The StatusNotifierWatcher gone and back, as when a panel restarts."""
+    def stop_sni(self):
+        """The StatusNotifierWatcher gone, as when its panel quits."""
         proc = self.procs.pop("sni")
         proc.terminate()
         proc.wait(3)
         proc.stdout.close()
         wait_for(lambda: not self.bus().name_has_owner("org.kde.StatusNotifierWatcher"), 3)
+
+    def restart_sni(self):
+        """The StatusNotifierWatcher gone and back, as when a panel restarts."""
+        self.stop_sni()
         self.start_sni()
 
     def give_xfce_settings(self):
