@@ -32,6 +32,7 @@ test_packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth openbox kwin-x11 kwin-wayland xwayland icewm trayer xfwm4 xfce4-panel xdotool x11-utils x11-xserver-utils x11-apps imagemagick faketime tzdata
   valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon dbus-x11 at-spi2-core python3-pyatspi desktop-file-utils appstream dpkg-dev file
+  orca speech-dispatcher speech-dispatcher-audio-plugins x11-xkb-utils accerciser
   lintian man-db clang-format clang-tidy
   lxqt-panel sway waybar gnome-shell-extension-appindicator libkf5notifications-dev
 )

@@ -66,6 +66,7 @@ public:
     virtual void setTopMost(bool topMost) = 0;
     virtual void setShape(const Region* shape) = 0; // nullptr: the whole window
     virtual bool activate() = 0;
+    virtual bool hasKeyboard() const = 0; // it is the active window
     virtual void moveWithMouse() = 0; // returns when the button is released
     // Shows the menu at the pointer, or at a pixel of the client area, and
     // returns the item chosen, or nullptr.

@@ -18,6 +18,15 @@ namespace platform {
 
 namespace {
 
+// The form window that has the keyboard, or 0.
+Handle WindowWithTheKeyboard()
+{
+    for (Form* f : LoadedForms())
+        if (CoreOf(*f).window()->hasKeyboard())
+            return CoreOf(*f).hWnd();
+    return 0;
+}
+
 double unitsPerPixel(Integer scaleMode)
 {
     return scaleMode == ScalePixels ? 1.0 : TwipsPerPixel;
@@ -116,6 +125,9 @@ void Form::load()
     FormCore& core = *core_;
     if (core.window_)
         return;
+    // Noted before the window is made: where a control of it takes the
+    // focus, the window may take the keyboard as it loads.
+    core.keyboardFrom = WindowWithTheKeyboard();
     core.hWnd_ = AddWindow(*this);
     core.window_ = backend::createWindow(*this, core.hWnd_, styleOf(*this));
     if (!core.window_) {
@@ -149,6 +161,13 @@ void Form::releaseWindow()
         return;
     shell::Icons().removeIconsOf(core.hWnd_);
     core.toldValue.reset();
+    // The keyboard goes back where it came from, as a screen reader's user
+    // expects, rather than wherever the window manager sends it: before
+    // this window hides, so that nothing else takes it meanwhile.
+    if (core.window_->hasKeyboard())
+        if (Form* back = FormOf(core.keyboardFrom); back && CoreOf(*back).window()->visible())
+            CoreOf(*back).window()->activate();
+    core.keyboardFrom = 0;
     if (core.faceDC_)
         gdi::ReleaseDC(core.faceDC_);
     core.faceDC_ = 0;
@@ -205,6 +224,8 @@ void Form::Show()
     }
     // The design places the client area, not the window manager's frame
     // around it.
+    if (const Handle from = WindowWithTheKeyboard(); from && from != core_->hWnd())
+        core_->keyboardFrom = from;
     const FormDesign& d = core_->design();
     backend::Placement placement;
     if (d.StartUpPosition == 0)

@@ -119,6 +119,11 @@ bool NullWindow::activate()
     return true;
 }
 
+bool NullWindow::hasKeyboard() const
+{
+    return active == this && !closed_;
+}
+
 Menu* NullWindow::popupMenu(const std::vector<MenuEntry>&, std::optional<Point> at)
 {
     menuPlaces_.push_back(at);

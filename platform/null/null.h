@@ -32,6 +32,7 @@ public:
     void setTopMost(bool topMost) override { topMost_ = topMost; }
     void setShape(const Region* shape) override;
     bool activate() override;
+    bool hasKeyboard() const override;
     void moveWithMouse() override { ++moves_; }
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
     void bringMenuForward() override { ++menuBroughtForward_; }

@@ -177,9 +177,11 @@ std::optional<std::string> open(int argc, char** argv, std::function<void()> clo
 {
     qt::steadyAllocation();
     qt::preferImagesThroughTheSocket();
+    qt::joinAccessibilityBusWhateverTheStatus();
     static int count = argc; // Qt keeps a reference to it
     if (auto failed = qt::startQt(count, argv))
         return failed;
+    qt::lookAfterAccessibilityBridge();
     qt::sayWhenTheDisplayGoes(ProgramName(argc, argv));
     qt::watchTheDisplay();
     qt::watchSignals(std::move(closeRequested));

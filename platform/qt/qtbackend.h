@@ -6,6 +6,7 @@
 #include "../region.h"
 #include "../types.h"
 
+#include <QAccessibleInterface>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -59,6 +60,17 @@ void useApplicationStyle();
 // Hands Qt's accessibility the forms' windows as the run time describes
 // them (accessible.h).
 void describeWindowsToAccessibility();
+
+// Qt's AT-SPI bridge looked after (atspi.cpp): told before Qt starts to
+// join the accessibility bus whatever the screen reader's status, then,
+// once the application runs, kept to that status, with the calls that
+// would end the program refused.
+void joinAccessibilityBusWhateverTheStatus();
+void lookAfterAccessibilityBridge();
+// Tells the accessibility bus that a property of an object ("accessible-
+// description", "accessible-name") now reads text; false where nothing
+// listens.
+bool tellAccessibleTextChanged(QAccessibleInterface* object, const char* property, const QString& text);
 
 // Why the X display named (or DISPLAY, for none) cannot show the clock, in
 // words for the user: it is not set, nobody answers there, the server

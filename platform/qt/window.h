@@ -33,6 +33,7 @@ public:
     void setTopMost(bool topMost) override;
     void setShape(const Region* shape) override;
     bool activate() override;
+    bool hasKeyboard() const override;
     void moveWithMouse() override;
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
     void bringMenuForward() override;
@@ -47,6 +48,8 @@ public:
     Handle handle() const { return hWnd_; }
     bool closed() const { return closed_; }
     QPushButton* buttonOf(const CommandButton& button) const;
+    // What holds the keyboard in a clock's window: its face (accessible.cpp).
+    QWidget* face() const { return face_; }
     // Moves the window onto the nearest of the screens (in pixels of the
     // desktop) when it is no longer wholly on them.
     void keepOnScreens(const std::vector<Rect>& screens);
@@ -85,6 +88,9 @@ private:
     void mapAgain(std::uint32_t time); // x11.cpp
     bool askToBeActivated(); // x11.cpp
     void applyShape();
+    // Where the keyboard goes in a window with no control to take it: the
+    // window itself, or a clock's face (accessible.cpp).
+    void giveTheKeyboardAPlace();
 
     Form& form_;
     Handle hWnd_;
@@ -110,6 +116,7 @@ private:
     Region cutAway_;
     qreal cutAwayScale_ = 0;
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
+    QWidget* face_ = nullptr;
     QPoint pressOffset_; // where in the window the last press was
     struct DirectSend {
         void* connection = nullptr; // the application's, while it lasts

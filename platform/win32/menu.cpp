@@ -100,6 +100,11 @@ Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional
     const KeyboardHolder holder(at, inShellReport_);
     HWND owner = holder.hwnd() ? holder.hwnd() : hwnd_;
     SetForegroundWindow(owner);
+    // A menu opened from the keyboard starts on its first item, as the Down
+    // key chooses it: the system's opens with none chosen. The menu's own
+    // loop takes the key from the queue.
+    if (place)
+        PostMessageW(owner, WM_KEYDOWN, VK_DOWN, 0);
     menuOwner_ = owner;
     const UINT chosen =
         UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, owner, nullptr));

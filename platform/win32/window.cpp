@@ -425,6 +425,11 @@ bool FormWindow::activate()
     return SetForegroundWindow(hwnd_) != FALSE;
 }
 
+bool FormWindow::hasKeyboard() const
+{
+    return !closed_ && GetForegroundWindow() == hwnd_;
+}
+
 void FormWindow::close()
 {
     if (closed_)
@@ -652,6 +657,9 @@ std::optional<LRESULT> FormWindow::answer(UINT msg, WPARAM wParam, LPARAM lParam
         return answerGetObject(*this, wParam, lParam);
     case WM_ACTIVATE:
         return activated(wParam);
+    case WM_SETFOCUS:
+        keyboardCame(HWND(wParam)); // accessible.cpp
+        return std::nullopt;
     case WM_SIZE:
         return resized(wParam);
     case WM_DPICHANGED:

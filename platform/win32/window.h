@@ -49,6 +49,7 @@ public:
     void setTopMost(bool topMost) override;
     void setShape(const Region* shape) override;
     bool activate() override;
+    bool hasKeyboard() const override;
     void moveWithMouse() override; // moveloop.cpp
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
     void bringMenuForward() override;
@@ -91,6 +92,7 @@ private:
     // buttons.cpp
     LRESULT command(WPARAM wParam);
     std::optional<LRESULT> activated(WPARAM wParam);
+    void keyboardCame(HWND from); // accessible.cpp
     // screens.cpp
     void screensChanging();
     std::optional<LRESULT> timerFired(WPARAM timer);
