@@ -18,7 +18,7 @@ what=${1:-run}
 # fonts and tools that go into it.
 build_packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-qpa-plugins libxcb1-dev libx11-dev libfreetype-dev libharfbuzz-dev
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xfixes0-dev libx11-dev libfreetype-dev libharfbuzz-dev
   fonts-dejavu-extra fonts-wine fonts-comic-neue fonts-dejavu-core fonts-liberation
 )
 # The Windows program: mingw-w64, Wine to run it, GoogleTest's sources to
@@ -31,8 +31,10 @@ windows_packages=(
 test_packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth openbox kwin-x11 kwin-wayland xwayland icewm trayer xfwm4 xfce4-panel xdotool x11-utils x11-xserver-utils x11-apps imagemagick faketime tzdata
-  valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon at-spi2-core python3-pyatspi desktop-file-utils appstream dpkg-dev file
-  lintian man-db clang-format
+  valgrind python3 python3-xlib python3-dbus python3-gi dbus-daemon dbus-x11 at-spi2-core python3-pyatspi desktop-file-utils appstream dpkg-dev file
+  orca speech-dispatcher speech-dispatcher-audio-plugins x11-xkb-utils accerciser
+  lintian man-db clang-format clang-tidy
+  lxqt-panel sway waybar gnome-shell-extension-appindicator libkf5notifications-dev
 )
 
 install() {
@@ -49,13 +51,19 @@ install() {
   fi
 }
 
+# The test run's builds fail on any warning, as CI's do; a user's build
+# only reports them.
+werror=OFF
+[ "$what" != test ] || werror=ON
+
 build_linux() {
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${MIRVALE_CMAKE_ARGS:-}
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVALE_WERROR=$werror ${MIRVALE_CMAKE_ARGS:-}
   cmake --build "$build" -j"$(nproc)"
 }
 
 build_windows() {
-  cmake -S "$here" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+  cmake -S "$here" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DMIRVALE_WERROR=$werror
   cmake --build "$windows" -j"$(nproc)"
 }
 

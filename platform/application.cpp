@@ -123,10 +123,15 @@ int Run(int argc, char** argv, DefaultInstanceBase& startup)
     }
 
     // One program a session: a second start hands over to the first and
-    // ends, with nothing loaded and nothing shown.
+    // ends, with nothing loaded and nothing shown; where the first does not
+    // acknowledge it, the backend has said so, and the start fails.
     const auto startedAgain = [&startup] { ComeForward(startup); };
     if (backend::claimSession(SessionName, startedAgain) == backend::SessionClaim::Taken) {
         backend::finish();
+        if (const auto& failed = Failure()) {
+            complain(program, *failed);
+            return 1;
+        }
         return 0;
     }
 

@@ -66,10 +66,13 @@ public:
     virtual void setTopMost(bool topMost) = 0;
     virtual void setShape(const Region* shape) = 0; // nullptr: the whole window
     virtual bool activate() = 0;
+    virtual bool hasKeyboard() const = 0; // it is the active window
     virtual void moveWithMouse() = 0; // returns when the button is released
     // Shows the menu at the pointer, or at a pixel of the client area, and
     // returns the item chosen, or nullptr.
     virtual Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) = 0;
+    // The menu it shows now raised above other windows, with the keyboard.
+    virtual void bringMenuForward() = 0;
     // Tells the system's accessibility interface that the value the form
     // shows (accessible.h) has changed.
     virtual void accessibleValueChanged() = 0;
@@ -109,8 +112,11 @@ void showMessage(const std::string& title, const std::string& text, bool error);
 // session). Asked once the window system is open and before any form loads,
 // under a name for the program: Claimed when no other program holds the
 // name there, which this one then does until it ends; Taken when another
-// does, which is told, and runs startedAgain, on its own thread of events;
-// Unknown where the system cannot tell (a platform with no display).
+// does, which is told, and runs startedAgain, on its own thread of events.
+// The other acknowledges it; where no acknowledgement comes within a short
+// time (a program that holds the name and does not answer), the claim is
+// still Taken, and the backend says so with Fail. Unknown where the system
+// cannot tell (a platform with no display).
 // Two programs asking at the same instant never both claim it.
 enum class SessionClaim { Claimed, Taken, Unknown };
 SessionClaim claimSession(const std::string& name, std::function<void()> startedAgain);

@@ -1,5 +1,6 @@
-// A record of the system calls made, for tests. Recording is off until a
-// test turns it on, so the running clock pays nothing for it.
+// A record of the system calls made, for tests: the test seams' probe
+// (seamprobe.cpp) keeps it, while the real backend carries the calls out.
+// The program has no probe, so the running clock pays nothing for it.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +34,9 @@ public:
     static std::vector<Call> named(const std::string& name);
     static void clear();
 
-    // Runs on every call as it is made, before the backend carries it out,
-    // so a test can look at the state the call finds.
+    // Runs on every call recorded as it is made, before the backend carries
+    // it out, so a test can look at the state the call finds.
     static void watch(std::function<void(const Call&)> watcher);
-
-    static void add(Call call); // used by the call wrappers
-    static void setLastResult(std::int64_t result);
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "clock.h"
 
 #include "backend.h"
+#include "probe.h"
 
 #include <ctime>
 
@@ -8,7 +9,6 @@ namespace platform {
 
 namespace {
 
-std::optional<Date> fixed;
 std::optional<Date> lastRead;
 
 Date told(const Date& date)
@@ -47,8 +47,11 @@ static LocalClock& local()
 
 Date Now()
 {
-    if (fixed)
-        return told(*fixed);
+    // A test may show a moment of its choosing.
+    if (probe) [[unlikely]] {
+        if (Date fixed; probe->fixedTime(fixed))
+            return told(fixed);
+    }
     // Asked several times a tick; a change of time zone shows by the next
     // minute, or at once where the system says so.
     return told(local().at(std::time(nullptr)));
@@ -71,11 +74,6 @@ Date CLocalTime()
     const std::time_t t = std::time(nullptr);
     const std::tm tm = *std::localtime(&t);
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-void FixNow(std::optional<Date> date)
-{
-    fixed = date;
 }
 
 } // namespace platform

@@ -58,9 +58,5 @@ private:
 // The system's time or zone changed (where the system tells): Now() asks
 // for the local time again at once, rather than at the next minute.
 void ForgetLocalTime();
-// For the run time: a time Now() gives instead of the system's while one
-// is set, as tests show a moment of their choosing; nullopt gives back the
-// system's clock.
-void FixNow(std::optional<Date> date);
 
 } // namespace platform

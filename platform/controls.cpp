@@ -126,14 +126,22 @@ Timer::~Timer()
 }
 
 Menu::Menu(Form& form, std::string caption, Boolean checked)
-    : Control(form, Kind::Menu), Caption(std::move(caption)), Checked(*this, checked)
+    : Control(form, Kind::Menu), Caption(std::move(caption)), Checked(*this, checked), checkItem_(checked != False)
 {
 }
 
 Menu::Menu(Menu& parent, std::string caption, Boolean checked)
-    : Control(parent.form(), Kind::Menu), Caption(std::move(caption)), Checked(*this, checked), parent_(&parent)
+    : Control(parent.form(), Kind::Menu), Caption(std::move(caption)), Checked(*this, checked), parent_(&parent),
+      checkItem_(checked != False)
 {
     parent.items_.push_back(this);
+}
+
+void Menu::propertyChanged(const void* which)
+{
+    if (Checked != False)
+        checkItem_ = true;
+    Control::propertyChanged(which);
 }
 
 } // namespace platform

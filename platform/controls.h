@@ -259,10 +259,16 @@ public:
 
     Menu* parent() const { return parent_; }
     const std::vector<Menu*>& items() const { return items_; }
+    // Whether it has had its check mark at some time since it was made: an
+    // option, whose mark may be off, rather than a plain item.
+    bool checkItem() const { return checkItem_; }
+
+    void propertyChanged(const void* which) override;
 
 private:
     Menu* parent_ = nullptr;
     std::vector<Menu*> items_;
+    bool checkItem_;
 };
 
 // The keys that press a form's buttons (formcore.h, ButtonForKey).

@@ -4,40 +4,31 @@
 
 namespace platform {
 
-namespace {
-bool ended = false;
-std::optional<std::string> failure; // why the run time could not go on
-} // namespace
+Ending ending;
 
 void End()
 {
-    if (ended)
+    if (ending.ended)
         return;
-    ended = true;
+    ending.ended = true;
     backend::quit();
 }
 
 bool Ended()
 {
-    return ended;
+    return ending.ended;
 }
 
 void Fail(const std::string& why)
 {
-    if (!failure && !ended)
-        failure = why;
+    if (!ending.failure && !ending.ended)
+        ending.failure = why;
     End();
 }
 
 const std::optional<std::string>& Failure()
 {
-    return failure;
-}
-
-void BeginAgain()
-{
-    ended = false;
-    failure.reset();
+    return ending.failure;
 }
 
 } // namespace platform

@@ -19,7 +19,12 @@ bool Ended();
 void Fail(const std::string& why);
 const std::optional<std::string>& Failure();
 
-// A run begun anew in the same process: not ended, and no reason told.
-void BeginAgain();
+// For the run time: what End and Fail leave. A run begun anew in the same
+// process, as tests begin one, starts from it cleared.
+struct Ending {
+    bool ended = false;
+    std::optional<std::string> failure; // the first reason told
+};
+extern Ending ending;
 
 } // namespace platform

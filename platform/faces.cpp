@@ -1,6 +1,7 @@
 #include "faces.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -21,7 +22,7 @@ BuiltInFace BuiltInFaceFor(const Font& font)
 
 int PixelSizeOf(const Font& font)
 {
-    return static_cast<int>(font.Size * 96.0 / 72.0 + 0.5);
+    return static_cast<int>(std::lround(font.Size * 96.0 / 72.0));
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
+#include "probe.h"
 #include "scene.h"
 #include "timers.h"
 #include "windowtable.h"
@@ -16,6 +17,15 @@
 namespace platform {
 
 namespace {
+
+// The form window that has the keyboard, or 0.
+Handle WindowWithTheKeyboard()
+{
+    for (Form* f : LoadedForms())
+        if (CoreOf(*f).window()->hasKeyboard())
+            return CoreOf(*f).hWnd();
+    return 0;
+}
 
 double unitsPerPixel(Integer scaleMode)
 {
@@ -63,6 +73,16 @@ std::vector<std::unique_ptr<Form>>& unloaded()
     return forms;
 }
 
+// The window whose popup menu is open, its loop running, or 0.
+Handle windowWithMenu = 0;
+
+struct MenuOpen {
+    explicit MenuOpen(Handle hWnd) { windowWithMenu = hWnd; }
+    ~MenuOpen() { windowWithMenu = 0; }
+    MenuOpen(const MenuOpen&) = delete;
+    MenuOpen& operator=(const MenuOpen&) = delete;
+};
+
 } // namespace
 
 Form::Form(const FormDesign& design)
@@ -105,6 +125,9 @@ void Form::load()
     FormCore& core = *core_;
     if (core.window_)
         return;
+    // Noted before the window is made: where a control of it takes the
+    // focus, the window may take the keyboard as it loads.
+    core.keyboardFrom = WindowWithTheKeyboard();
     core.hWnd_ = AddWindow(*this);
     core.window_ = backend::createWindow(*this, core.hWnd_, styleOf(*this));
     if (!core.window_) {
@@ -138,6 +161,13 @@ void Form::releaseWindow()
         return;
     shell::Icons().removeIconsOf(core.hWnd_);
     core.toldValue.reset();
+    // The keyboard goes back where it came from, as a screen reader's user
+    // expects, rather than wherever the window manager sends it: before
+    // this window hides, so that nothing else takes it meanwhile.
+    if (core.window_->hasKeyboard())
+        if (Form* back = FormOf(core.keyboardFrom); back && CoreOf(*back).window()->visible())
+            CoreOf(*back).window()->activate();
+    core.keyboardFrom = 0;
     if (core.faceDC_)
         gdi::ReleaseDC(core.faceDC_);
     core.faceDC_ = 0;
@@ -194,6 +224,8 @@ void Form::Show()
     }
     // The design places the client area, not the window manager's frame
     // around it.
+    if (const Handle from = WindowWithTheKeyboard(); from && from != core_->hWnd())
+        core_->keyboardFrom = from;
     const FormDesign& d = core_->design();
     backend::Placement placement;
     if (d.StartUpPosition == 0)
@@ -206,16 +238,30 @@ void Form::PopupMenu(Menu& menu)
     backend::Window* window = core_->window();
     if (!window || Ended())
         return;
-    // A tray host that shows the menu itself takes it instead of the popup.
-    HostedPopup* hosted = HostedPopup::current();
-    const MenuChooser& chooser = MenuChooserInUse();
-    Menu* chosen = hosted    ? hosted->take(menu)
-                   : chooser ? chooser(menu)
-                             : window->popupMenu(MenuEntries(menu), KeyboardPopup::place());
+    // A tray host that shows the menu itself takes it instead of the popup,
+    // and a test may choose for the user.
+    std::optional<Menu*> chosen;
+    if (HostedPopup* hosted = HostedPopup::current()) {
+        chosen = hosted->take(menu);
+    } else if (windowWithMenu) {
+        // One menu at a time: a menu asked for while one is open (its loop
+        // runs this) brings that one forward rather than opening another
+        // inside it, however it was asked for.
+        const Form* owner = FormOf(windowWithMenu);
+        if (backend::Window* open = owner ? CoreOf(*owner).window() : nullptr)
+            open->bringMenuForward();
+        return;
+    } else {
+        const MenuOpen open(hWnd());
+        if (probe)
+            chosen = probe->choose(menu);
+        if (!chosen)
+            chosen = window->popupMenu(MenuEntries(menu), KeyboardPopup::place());
+    }
     // The chosen item's Click runs before PopupMenu returns; a dismissed
     // menu runs nothing.
-    if (chosen && !Ended() && chosen->Click)
-        chosen->Click();
+    if (Menu* item = *chosen; item && !Ended() && item->Click)
+        item->Click();
 }
 
 // The background colour with the picture over it at its own size; the

@@ -65,6 +65,9 @@ public:
     // The value a screen reader was last given for the window, since it
     // was loaded (accessible.h).
     std::optional<std::string> toldValue;
+    // The form whose window had the keyboard when this one was loaded or
+    // last shown: it gets it back when this window goes with the keyboard.
+    Handle keyboardFrom = 0;
 
 private:
     friend class Form;

@@ -1,60 +1,46 @@
 #include "gdi.h"
 
-#include "handles.h"
-
 namespace platform::gdi {
 
-namespace {
-
-HandleTable<Region>& regions()
+HandleTable<Region>& Regions()
 {
     static HandleTable<Region> table(0x00040010);
     return table;
 }
 
-HandleTable<const Pixmap*>& dcs()
+HandleTable<const Pixmap*>& DeviceContexts()
 {
     static HandleTable<const Pixmap*> table(0x00050010);
     return table;
 }
 
-} // namespace
-
 Handle NewRegion(Region region)
 {
-    return regions().add(std::move(region));
+    return Regions().add(std::move(region));
 }
 Region* FindRegion(Handle region)
 {
-    return regions().find(region);
+    return Regions().find(region);
 }
 bool DeleteRegion(Handle region)
 {
-    return regions().remove(region);
-}
-std::size_t LiveRegions()
-{
-    return regions().size();
+    return Regions().remove(region);
 }
 
 Handle NewDC(const Pixmap& image)
 {
-    return dcs().add(&image);
+    return DeviceContexts().add(&image);
 }
 
 const Pixmap* ImageOf(Handle dc)
 {
-    const Pixmap* const* image = dcs().find(dc);
+    const Pixmap* const* image = DeviceContexts().find(dc);
     return image ? *image : nullptr;
 }
 
 void ReleaseDC(Handle dc)
 {
-    dcs().remove(dc);
-}
-std::size_t LiveDCs()
-{
-    return dcs().size();
+    DeviceContexts().remove(dc);
 }
 
 } // namespace platform::gdi

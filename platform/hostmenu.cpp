@@ -1,18 +1,10 @@
 #include "hostmenu.h"
 
+#include <set>
+
 namespace platform::hostmenu {
 
 namespace {
-
-const Node* findIn(const Node& node, std::int32_t id)
-{
-    if (node.id == id)
-        return &node;
-    for (const Node& child : node.children)
-        if (const Node* found = findIn(child, id))
-            return found;
-    return nullptr;
-}
 
 bool is(const Node& node, const char* property, const Value& value)
 {
@@ -35,23 +27,34 @@ const Menu* clickableIn(const Node& menu, std::int32_t id)
     return nullptr;
 }
 
-Properties only(const Properties& all, const std::vector<std::string>& names)
+// The property names a host asked for, each once; nullopt for all of them.
+using Names = std::optional<std::set<std::string, std::less<>>>;
+
+Names namesOf(const std::vector<std::string>& names)
 {
     if (names.empty())
+        return std::nullopt;
+    return std::set<std::string, std::less<>>(names.begin(), names.end());
+}
+
+Properties only(const Properties& all, const Names& names)
+{
+    if (!names)
         return all;
     Properties out;
-    for (const std::string& name : names)
-        if (auto it = all.find(name); it != all.end())
-            out.insert(*it);
+    for (const auto& property : all)
+        if (names->contains(property.first))
+            out.insert(property);
     return out;
 }
 
-Node pruned(const Node& node, int depth, const std::vector<std::string>& names)
+// A negative depth is the whole tree, and stays negative all the way down.
+Node pruned(const Node& node, int depth, const Names& names)
 {
     Node out{node.id, only(node.properties, names), {}, node.item};
     if (depth != 0)
         for (const Node& child : node.children)
-            out.children.push_back(pruned(child, depth - 1, names));
+            out.children.push_back(pruned(child, depth < 0 ? depth : depth - 1, names));
     return out;
 }
 
@@ -64,12 +67,62 @@ Properties propertiesOf(const MenuEntry& entry)
         p["enabled"] = false;
     if (!entry.children.empty())
         p["children-display"] = std::string("submenu");
-    // A check mark shows where the popup shows one, and nowhere else.
-    if (entry.checked) {
+    // An option keeps its box whether its mark is on or off: a host keeps
+    // what it was last told of an item, and a mark left out is not a mark
+    // taken away to every host.
+    if (entry.checkItem || entry.checked) {
         p["toggle-type"] = std::string("checkmark");
-        p["toggle-state"] = std::int32_t{1};
+        p["toggle-state"] = std::int32_t{entry.checked ? 1 : 0};
     }
     return p;
+}
+
+void index(const Node& node, std::map<std::int32_t, const Node*>& into)
+{
+    into[node.id] = &node;
+    for (const Node& child : node.children)
+        index(child, into);
+}
+
+// The same items in the same places: what changed, if anything, is only
+// their properties.
+bool sameShape(const Node& a, const Node& b)
+{
+    if (a.id != b.id || a.children.size() != b.children.size())
+        return false;
+    for (std::size_t i = 0; i < a.children.size(); ++i)
+        if (!sameShape(a.children[i], b.children[i]))
+            return false;
+    return true;
+}
+
+// The properties each item that stays has taken on, changed or lost.
+void propertiesChanged(const Node& now, const std::map<std::int32_t, const Node*>& before, Change& change)
+{
+    if (auto it = before.find(now.id); it != before.end()) {
+        const Properties& was = it->second->properties;
+        Properties updated;
+        for (const auto& [name, value] : now.properties)
+            if (auto old = was.find(name); old == was.end() || !(old->second == value))
+                updated.emplace(name, value);
+        std::vector<std::string> removed;
+        for (const auto& property : was)
+            if (!now.properties.contains(property.first))
+                removed.push_back(property.first);
+        if (!updated.empty())
+            change.updated.emplace_back(now.id, std::move(updated));
+        if (!removed.empty())
+            change.removed.emplace_back(now.id, std::move(removed));
+    }
+    for (const Node& child : now.children)
+        propertiesChanged(child, before, change);
+}
+
+void allOf(const Node& node, const Names& names, std::vector<std::pair<std::int32_t, Properties>>& out)
+{
+    out.emplace_back(node.id, only(node.properties, names));
+    for (const Node& child : node.children)
+        allOf(child, names, out);
 }
 
 } // namespace
@@ -95,7 +148,7 @@ std::string Label(std::string_view caption)
     return out;
 }
 
-bool Layout::refresh()
+Change Layout::refresh()
 {
     const std::optional<std::vector<MenuEntry>> entries = ask_();
     opensMenu_ = entries.has_value();
@@ -104,11 +157,20 @@ bool Layout::refresh()
     if (entries)
         root.children = nodes(*entries, ids);
     ids_ = std::move(ids);
-    if (revision_ != 0 && root == root_)
-        return false;
+    Change change;
+    if (revision_ == 0) {
+        change.layout = true;
+    } else {
+        if (root == root_)
+            return change;
+        change.layout = !sameShape(root, root_);
+        propertiesChanged(root, byId_, change);
+    }
     root_ = std::move(root);
+    byId_.clear();
+    index(root_, byId_);
     ++revision_;
-    return true;
+    return change;
 }
 
 std::vector<Node> Layout::nodes(const std::vector<MenuEntry>& entries, std::map<const Menu*, std::int32_t>& ids)
@@ -125,7 +187,8 @@ std::vector<Node> Layout::nodes(const std::vector<MenuEntry>& entries, std::map<
 
 const Node* Layout::find(std::int32_t id) const
 {
-    return findIn(root_, id);
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
 }
 
 std::optional<Node> Layout::subtree(std::int32_t id, int depth, const std::vector<std::string>& names) const
@@ -133,7 +196,7 @@ std::optional<Node> Layout::subtree(std::int32_t id, int depth, const std::vecto
     const Node* node = find(id);
     if (!node)
         return std::nullopt;
-    return pruned(*node, depth, names);
+    return pruned(*node, depth, namesOf(names));
 }
 
 std::optional<Properties> Layout::properties(std::int32_t id, const std::vector<std::string>& names) const
@@ -141,7 +204,23 @@ std::optional<Properties> Layout::properties(std::int32_t id, const std::vector<
     const Node* node = find(id);
     if (!node)
         return std::nullopt;
-    return only(node->properties, names);
+    return only(node->properties, namesOf(names));
+}
+
+std::vector<std::pair<std::int32_t, Properties>> Layout::group(const std::vector<std::int32_t>& ids,
+                                                               const std::vector<std::string>& names) const
+{
+    const Names wanted = namesOf(names);
+    std::vector<std::pair<std::int32_t, Properties>> out;
+    if (ids.empty() && revision_ != 0) {
+        allOf(root_, wanted, out);
+        return out;
+    }
+    std::set<std::int32_t> given;
+    for (std::int32_t id : ids)
+        if (const Node* node = find(id); node && given.insert(id).second)
+            out.emplace_back(id, only(node->properties, wanted));
+    return out;
 }
 
 const Menu* Layout::clickable(std::int32_t id) const

@@ -32,6 +32,21 @@ struct Node {
     bool operator==(const Node&) const = default;
 };
 
+// The most ids, property names or events one request of a host may name:
+// a host asks after the few items a menu has, and a request beyond this is
+// refused rather than worked through.
+inline constexpr std::size_t MostAsked = 4096;
+
+// What a refresh changed, as a host is told it: the properties the items
+// that stay have taken on or lost, and whether items came, went or moved,
+// when the host is to read the layout again.
+struct Change {
+    bool layout = false;
+    std::vector<std::pair<std::int32_t, Properties>> updated;
+    std::vector<std::pair<std::int32_t, std::vector<std::string>>> removed;
+    explicit operator bool() const { return layout || !updated.empty() || !removed.empty(); }
+};
+
 // A caption as a D-Bus menu label: the access key "&x" becomes "_x", "&&"
 // a plain "&", and an underscore is doubled so it stays one. A second
 // access key in a caption is dropped, as a menu uses the first alone.
@@ -42,9 +57,9 @@ public:
     using Ask = std::function<std::optional<std::vector<MenuEntry>>()>;
     explicit Layout(Ask ask) : ask_(std::move(ask)) {}
 
-    // Asks again which menu the click opens. True when what the host is
-    // shown changed, and the revision with it.
-    bool refresh();
+    // Asks again which menu the click opens, and says what the host is now
+    // shown otherwise; the revision moves on when anything did.
+    Change refresh();
     // Whether the click opened a menu when last asked.
     bool opensMenu() const { return opensMenu_; }
     std::uint32_t revision() const { return revision_; }
@@ -55,6 +70,11 @@ public:
     // none is); nullopt for an id the menu does not have.
     std::optional<Node> subtree(std::int32_t id, int depth, const std::vector<std::string>& names) const;
     std::optional<Properties> properties(std::int32_t id, const std::vector<std::string>& names) const;
+    // The properties named of the items the menu has among ids, each once,
+    // in the order first asked; of every item, the root first, when ids is
+    // empty.
+    std::vector<std::pair<std::int32_t, Properties>> group(const std::vector<std::int32_t>& ids,
+                                                           const std::vector<std::string>& names) const;
     // The item a click on id chooses, as the host was shown it: an item
     // enabled, in no disabled submenu, neither a separator nor a submenu
     // (hosts report a click on a submenu that opens it); nullptr otherwise,
@@ -68,6 +88,7 @@ private:
 
     Ask ask_;
     Node root_;
+    std::map<std::int32_t, const Node*> byId_; // every node of root_, the root too
     bool opensMenu_ = false;
     std::uint32_t revision_ = 0;
     std::int32_t lastId_ = 0;

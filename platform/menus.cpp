@@ -9,7 +9,6 @@ namespace {
 HostedPopup* innermost = nullptr;
 KeyboardPopup* keyboardPopup = nullptr;
 std::function<void()> checkWatcher;
-MenuChooser chooser;
 
 // The item as the popup would let it be chosen: shown, enabled, in no
 // disabled submenu, neither a separator nor a submenu itself.
@@ -41,6 +40,7 @@ std::vector<MenuEntry> MenuEntries(const Menu& root)
         entry.caption = item->Caption;
         entry.separator = item->Caption == "-";
         entry.checked = item->Checked != False;
+        entry.checkItem = item->checkItem();
         entry.enabled = item->Enabled != False;
         if (!entry.separator)
             entry.children = MenuEntries(*item);
@@ -90,16 +90,6 @@ KeyboardPopup::~KeyboardPopup()
 std::optional<Point> KeyboardPopup::place()
 {
     return keyboardPopup ? std::optional<Point>(keyboardPopup->at_) : std::nullopt;
-}
-
-void ChooseMenusWith(MenuChooser c)
-{
-    chooser = std::move(c);
-}
-
-const MenuChooser& MenuChooserInUse()
-{
-    return chooser;
 }
 
 void WatchMenuChecks(std::function<void()> watcher)

@@ -16,6 +16,7 @@ struct MenuEntry {
     std::string caption; // "&" marks the access key
     bool separator = false;
     bool checked = false;
+    bool checkItem = false; // an option, whether or not its mark is on now
     bool enabled = true;
     std::vector<MenuEntry> children; // a submenu, when not empty
 };
@@ -74,13 +75,6 @@ private:
     Point at_;
     KeyboardPopup* outer_ = nullptr;
 };
-
-// A stand-in for the user at the program's popup menus: while one is set,
-// PopupMenu opens nothing on screen and asks it which item the user chose
-// (nullptr dismisses the menu). Only tests set one.
-using MenuChooser = std::function<Menu*(Menu& menu)>;
-void ChooseMenusWith(MenuChooser chooser);
-const MenuChooser& MenuChooserInUse();
 
 // Runs after an item's check mark changes, whatever changed it, so a host
 // that shows the menu itself can be told. One watcher at a time; an empty

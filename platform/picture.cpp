@@ -4,23 +4,12 @@
 #include "assets.h"
 #include "handles.h"
 
+#include <algorithm>
 #include <map>
 
 namespace platform {
 
 namespace {
-
-struct Held {
-    std::string name;
-    std::vector<ConstPixelView> images;
-    std::vector<Pixel> own; // for a picture made from pixels
-};
-
-HandleTable<Held>& pictures()
-{
-    static HandleTable<Held> table(0x00020010);
-    return table;
-}
 
 std::map<std::string, Picture, std::less<>>& byName()
 {
@@ -52,22 +41,46 @@ std::vector<ConstPixelView> decoded(std::string_view name)
     return images;
 }
 
-Picture hold(std::string_view name, Held held, PictureType type)
-{
-    Picture picture{type, 0, held.images.front().width, held.images.front().height};
-    held.name = std::string(name);
-    picture.Handle = pictures().add(std::move(held));
-    byName()[std::string(name)] = picture;
-    return picture;
-}
-
 // The variant of a bitmap for a density is stored beside it as name@2x.png.
 std::string variantName(const std::string& name, int ratio)
 {
     return name.substr(0, name.rfind('.')) + "@" + std::to_string(ratio) + "x.png";
 }
 
+// The drawings built in beside an icon: stem-<size>.png for stem.ico.
+std::vector<ConstPixelView> drawnSizes(const std::string& icon)
+{
+    const std::string stem = icon.substr(0, icon.rfind('.')) + "-";
+    std::vector<ConstPixelView> out;
+    for (const Asset& a : Assets()) {
+        std::string_view name = a.name;
+        if (!name.starts_with(stem) || !name.ends_with(".png.pixels"))
+            continue;
+        name.remove_suffix(std::string_view(".pixels").size());
+        const std::string_view size = name.substr(stem.size(), name.size() - stem.size() - 4);
+        if (size.empty() || size.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        const std::vector<ConstPixelView> images = decoded(name);
+        out.insert(out.end(), images.begin(), images.end());
+    }
+    return out;
+}
+
 } // namespace
+
+HandleTable<KeptPicture>& KeptPictures()
+{
+    static HandleTable<KeptPicture> table(0x00020010);
+    return table;
+}
+
+Picture KeepPicture(std::string_view name, std::vector<ConstPixelView> images, PictureType type)
+{
+    Picture picture{type, 0, images.front().width, images.front().height};
+    picture.Handle = KeptPictures().add({std::string(name), std::move(images)});
+    byName()[std::string(name)] = picture;
+    return picture;
+}
 
 Picture LoadResPicture(std::string_view name)
 {
@@ -75,45 +88,45 @@ Picture LoadResPicture(std::string_view name)
         return {};
     if (auto it = byName().find(name); it != byName().end())
         return it->second;
-    Held held;
-    held.images = decoded(name);
-    if (held.images.empty())
+    std::vector<ConstPixelView> images = decoded(name);
+    if (images.empty())
         return {};
-    return hold(name, std::move(held), name.ends_with(".ico") ? PictureType::Icon : PictureType::Bitmap);
+    return KeepPicture(name, std::move(images), name.ends_with(".ico") ? PictureType::Icon : PictureType::Bitmap);
 }
 
 std::vector<ConstPixelView> PictureImages(Handle picture)
 {
-    const Held* held = pictures().find(picture);
-    return held ? held->images : std::vector<ConstPixelView>{};
+    const KeptPicture* kept = KeptPictures().find(picture);
+    return kept ? kept->images : std::vector<ConstPixelView>{};
+}
+
+std::vector<ConstPixelView> IconImages(Handle picture)
+{
+    const KeptPicture* kept = KeptPictures().find(picture);
+    if (!kept)
+        return {};
+    std::vector<ConstPixelView> out = kept->images;
+    for (const ConstPixelView& drawn : drawnSizes(kept->name))
+        if (std::none_of(out.begin(), out.end(), [&](const ConstPixelView& own) { return own.width == drawn.width; }))
+            out.push_back(drawn);
+    std::stable_sort(out.begin(), out.end(), [](const ConstPixelView& a, const ConstPixelView& b) {
+        return a.width * a.height < b.width * b.height;
+    });
+    return out;
 }
 
 ScaledPicture PictureForScale(const Picture& picture, double scale)
 {
-    const Held* held = pictures().find(picture.Handle);
-    if (!held)
+    const KeptPicture* kept = KeptPictures().find(picture.Handle);
+    if (!kept)
         return {};
     const int ratio = scale > 2.0 ? 3 : scale > 1.0 ? 2 : 1;
     if (ratio > 1 && picture.Type == PictureType::Bitmap) {
-        const Picture variant = LoadResPicture(variantName(held->name, ratio));
-        if (const Held* v = pictures().find(variant.Handle))
+        const Picture variant = LoadResPicture(variantName(kept->name, ratio));
+        if (const KeptPicture* v = KeptPictures().find(variant.Handle))
             return {v->images.front(), ratio};
     }
-    return {held->images.front(), 1};
-}
-
-Picture HoldPicture(std::string_view name, int width, int height, std::vector<Pixel> pixels)
-{
-    Held held;
-    held.own = std::move(pixels);
-    held.images.emplace_back(held.own.empty() ? nullptr : held.own.data(), width, height,
-                             held.own.empty() ? 0 : std::ptrdiff_t(width));
-    return hold(name, std::move(held), PictureType::Bitmap);
-}
-
-std::size_t HeldPictures()
-{
-    return pictures().size();
+    return {kept->images.front(), 1};
 }
 
 } // namespace platform

@@ -34,13 +34,24 @@ Picture LoadResPicture(std::string_view name);
 // A picture's images as the run time holds them, premultiplied, in the order
 // of its file; none for a handle that is no picture.
 std::vector<ConstPixelView> PictureImages(Handle picture);
+// An icon's images with the drawings of it at other sizes built in beside
+// it ("bell-22.png" beside "bell.ico"), smallest first; at a size the icon
+// has an image of, its own.
+std::vector<ConstPixelView> IconImages(Handle picture);
 
-// A picture made from pixels (premultiplied, row by row) under a name that
-// forms can then give in their design, as if it were built into the
-// program.
-Picture HoldPicture(std::string_view name, int width, int height, std::vector<Pixel> pixels);
-// How many pictures the run time holds.
-std::size_t HeldPictures();
+// For the run time: a picture of images somebody else keeps for as long as
+// the run time runs, as the program keeps its embedded assets, under a name
+// forms can give in their design; what loading an asset ends in.
+Picture KeepPicture(std::string_view name, std::vector<ConstPixelView> images, PictureType type);
+// The pictures kept, by handle: the table KeepPicture fills, which the tests
+// count.
+struct KeptPicture {
+    std::string name;
+    std::vector<ConstPixelView> images;
+};
+template <typename T>
+class HandleTable;
+HandleTable<KeptPicture>& KeptPictures();
 
 // What to draw a picture with at scale device pixels a pixel: its variant
 // made for that density where it has one (name@2x.png, name@3x.png beside

@@ -17,10 +17,6 @@ constexpr Pixel Opaque(std::uint32_t rgb)
 {
     return 0xFF000000u | rgb;
 }
-constexpr int AlphaOf(Pixel p)
-{
-    return static_cast<int>(p >> 24);
-}
 
 // Pixels somebody else owns: rows of width pixels, stride pixels apart.
 struct PixelView {

@@ -224,6 +224,32 @@ Region Region::scaledOut(double k) const
     return out;
 }
 
+Region Region::scaled(double k) const
+{
+    if (k == 1.0)
+        return *this;
+    const auto round = [k](int edge) { return static_cast<int>(std::floor(edge * k + 0.5)); };
+    Region out;
+    out.reserve(bands_.size(), edges_.size());
+    std::vector<int> edges;
+    for (const Band& band : bands_) {
+        // Rounded, a narrow span may vanish and two may meet.
+        edges.clear();
+        for (std::uint32_t i = band.first; i < band.first + band.count; i += 2) {
+            const int left = round(edges_[i]), right = round(edges_[i + 1]);
+            if (left == right)
+                continue;
+            if (!edges.empty() && left == edges.back())
+                edges.back() = right;
+            else
+                edges.push_back(left), edges.push_back(right);
+        }
+        // Bands below one another stay so, rounded: each goes at the bottom.
+        out.appendBand(round(band.top), round(band.bottom), edges.data(), edges.size());
+    }
+    return out;
+}
+
 bool Region::intersects(const Rect& r) const
 {
     if (r.empty())

@@ -58,6 +58,11 @@ public:
     // Every rectangle scaled by k and widened to whole pixels: the device
     // pixels that show a region of a window drawn at k device pixels a pixel.
     Region scaledOut(double k) const;
+    // Every edge scaled by k and rounded to the nearest pixel (halves up),
+    // as a transform scales a region: rows and spans that touch still touch
+    // at any k, so an outline keeps no gaps. What a window system is given
+    // as a window's outline on a dense screen.
+    Region scaled(double k) const;
 
     bool empty() const { return bands_.empty(); }
     bool intersects(const Rect& r) const;

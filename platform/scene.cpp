@@ -231,7 +231,7 @@ Region Scene::paint(const Surface& surface, const Region& area, bool tick)
     // box is cheaper to paint than they are to work out. At another density
     // than the last paint, all of the area changes.
     const double s = surface.scale;
-    const Region clip = tick && s > 1 && !moves_.empty() && s == paintedScale_ ? movedPixels(s, area) : area;
+    Region clip = tick && s > 1 && !moves_.empty() && s == paintedScale_ ? movedPixels(s, area) : area;
     paintedScale_ = s;
     if (split == 0) {
         behind_ = 0;

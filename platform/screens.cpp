@@ -1,5 +1,7 @@
 #include "screens.h"
 
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -43,6 +45,25 @@ std::optional<Point> MoveOntoScreen(const Rect& shown, const std::vector<Rect>& 
     if (!least || *least == Point{})
         return std::nullopt;
     return least;
+}
+
+} // namespace platform
+
+namespace platform {
+
+bool SupportedDensity(double devicePixelsPerPixel)
+{
+    // Written so that NaN is not supported either.
+    return devicePixelsPerPixel >= LeastDensity && devicePixelsPerPixel <= GreatestDensity;
+}
+
+std::string UnsupportedDensity(double devicePixelsPerPixel)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the screen's density, %g device pixels to a pixel, is outside the %g to %g the clock supports",
+                  devicePixelsPerPixel, LeastDensity, GreatestDensity);
+    return text;
 }
 
 } // namespace platform

@@ -1,17 +1,20 @@
 // The test seams that every backend shares: the run time's own, on
-// whichever backend the tests run. Only tests and benchmarks link them.
+// whichever backend the tests run. Only tests and benchmarks link them; the
+// time and the menus are the probe's (seamprobe.cpp).
 #include "testing.h"
 
 #include "backend.h"
+#include "ending.h"
 #include "events.h"
 #include "formcore.h"
 #include "gdi.h"
-#include "menus.h"
+#include "handles.h"
 #include "scene.h"
 #include "shell.h"
 #include "windowtable.h"
 
 #include <cmath>
+#include <list>
 
 namespace platform::testing {
 
@@ -22,17 +25,7 @@ void Tick(Timer& timer)
 
 void ResetEnded()
 {
-    BeginAgain();
-}
-
-void SetMenuChooser(MenuChooser chooser)
-{
-    ChooseMenusWith(std::move(chooser));
-}
-
-void FixClock(std::optional<Date> date)
-{
-    FixNow(date);
+    ending = {};
 }
 
 void ResetForms()
@@ -46,17 +39,18 @@ void ResetForms()
 
 std::size_t LiveRegions()
 {
-    return gdi::LiveRegions();
+    return gdi::Regions().size();
 }
 
 std::size_t LivePictures()
 {
-    return HeldPictures();
+    return KeptPictures().size();
 }
 
 HandleTables Handles()
 {
-    return {WindowCount(), gdi::LiveDCs(), gdi::LiveRegions(), HeldPictures(), shell::Icons().size()};
+    return {LoadedForms().size(), gdi::DeviceContexts().size(), gdi::Regions().size(), KeptPictures().size(),
+            shell::Icons().size()};
 }
 
 Pixels Render(Form& form, double scale)
@@ -118,14 +112,17 @@ std::vector<Rect> WindowShape(Form& form)
 
 void AddPicture(const std::string& name, const Pixels& pixels)
 {
-    // Given straight; held premultiplied.
-    std::vector<Pixel> held(pixels.argb.size());
+    // Given straight; held premultiplied, for as long as the run time runs.
+    static std::list<std::vector<Pixel>> kept;
+    std::vector<Pixel>& held = kept.emplace_back(pixels.argb.size());
     for (std::size_t i = 0; i < pixels.argb.size(); ++i) {
         const std::uint32_t p = pixels.argb[i], a = p >> 24;
         auto channel = [&](int shift) { return ((p >> shift & 0xFF) * a + 127) / 255 << shift; };
         held[i] = a << 24 | channel(16) | channel(8) | channel(0);
     }
-    HoldPicture(name, pixels.width, pixels.height, std::move(held));
+    const ConstPixelView image(held.empty() ? nullptr : held.data(), pixels.width, pixels.height,
+                               held.empty() ? 0 : pixels.width);
+    KeepPicture(name, {image}, PictureType::Bitmap);
 }
 
 Pixels PicturePixels(const Picture& picture)

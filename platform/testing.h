@@ -42,7 +42,7 @@ HandleTables Handles();
 
 // While set, PopupMenu opens nothing on screen and asks this instead which
 // item the user chose; nullptr dismisses the menu.
-using MenuChooser = platform::MenuChooser;
+using MenuChooser = std::function<Menu*(Menu& menu)>;
 void SetMenuChooser(MenuChooser chooser);
 
 struct Pixels {

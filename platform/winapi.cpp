@@ -1,38 +1,46 @@
-// Each call is written to the call log with its arguments, then carried out
-// by the backend.
+// Each call is told to the probe with its arguments, where a test set one
+// (probe.h), then carried out by the backend.
 #include "winapi.h"
 
 #include "backend.h"
-#include "calllog.h"
 #include "events.h"
 #include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
+#include "probe.h"
 #include "shell.h"
 #include "text.h"
 #include "windowtable.h"
 
 #include <algorithm>
-
+#include <array>
 #include <cstring>
-#include <initializer_list>
 
 namespace platform {
 
 namespace {
 
-// The record is made only while a test is recording: the clock makes some
-// of these calls every second, and thousands of GetPixel calls at start.
-void record(const char* name, std::initializer_list<std::int64_t> args, std::int64_t result = 0)
+// Nothing is made of a call unless a test looks: the clock makes some of
+// these calls every second, and thousands of GetPixel calls at start.
+template <typename... Args>
+void tell(const char* name, std::int64_t result, Args... args)
 {
-    if (CallLog::recording())
-        CallLog::add(Call{name, args, {}, result});
+    if (probe) [[unlikely]] {
+        const std::array<std::int64_t, sizeof...(Args)> list{static_cast<std::int64_t>(args)...};
+        probe->called(name, list, {}, result);
+    }
 }
 
-template <typename R>
-R logged(const char* name, std::initializer_list<std::int64_t> args, R result)
+template <typename... Args>
+void record(const char* name, Args... args)
 {
-    record(name, args, static_cast<std::int64_t>(result));
+    tell(name, 0, args...);
+}
+
+template <typename R, typename... Args>
+R logged(R result, const char* name, Args... args)
+{
+    tell(name, static_cast<std::int64_t>(result), args...);
     return result;
 }
 
@@ -45,7 +53,8 @@ std::uint32_t readU32(const std::uint8_t* p)
 BOOL succeeded(bool ok)
 {
     const BOOL result = ok ? 1 : 0;
-    CallLog::setLastResult(result);
+    if (probe) [[unlikely]]
+        probe->returned(result);
     return result;
 }
 
@@ -60,7 +69,7 @@ int kindOf(const Region& r)
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
-    record("SetWindowPos", {hWnd, static_cast<std::int32_t>(hWndInsertAfter), X, Y, cx, cy, uFlags});
+    record("SetWindowPos", hWnd, static_cast<std::int32_t>(hWndInsertAfter), X, Y, cx, cy, uFlags);
     Form* form = FormOf(hWnd);
     if (!form)
         return succeeded(false);
@@ -73,7 +82,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 
 int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw)
 {
-    record("SetWindowRgn", {hWnd, hRgn, bRedraw});
+    record("SetWindowRgn", hWnd, hRgn, bRedraw);
     Form* form = FormOf(hWnd);
     if (!form)
         return succeeded(false);
@@ -83,7 +92,7 @@ int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw)
 
 BOOL SetForegroundWindow(HWND hWnd)
 {
-    record("SetForegroundWindow", {hWnd});
+    record("SetForegroundWindow", hWnd);
     // Asked which menu a tray click opens, the window stays where it is:
     // the click belongs to the tray host's menu.
     if (const HostedPopup* hosted = HostedPopup::current(); hosted && hosted->asking())
@@ -95,13 +104,13 @@ BOOL SetForegroundWindow(HWND hWnd)
 
 BOOL ReleaseCapture()
 {
-    record("ReleaseCapture", {});
+    record("ReleaseCapture");
     return succeeded(backend::releaseCapture());
 }
 
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
-    record("SendMessageA", {hWnd, Msg, wParam, lParam});
+    record("SendMessageA", hWnd, Msg, wParam, lParam);
     return events::WindowProc(hWnd, Msg, wParam, lParam);
 }
 
@@ -113,15 +122,14 @@ COLORREF GetPixel(HDC hdc, int x, int y)
         const Pixel p = image->at(x, y);
         colour = RGB(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
     }
-    record("GetPixel", {hdc, x, y}, colour);
-    return colour;
+    return logged(colour, "GetPixel", hdc, x, y);
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
     // Edges given in either order make the same rectangle, as the system does.
     const Rect r{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-    return logged("CreateRectRgn", {left, top, right, bottom}, gdi::NewRegion(r));
+    return logged(gdi::NewRegion(r), "CreateRectRgn", left, top, right, bottom);
 }
 
 int CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, int fnCombineMode)
@@ -157,22 +165,20 @@ int CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, int fnCombineMode)
         if (d)
             result = kindOf(*d);
     }
-    return logged("CombineRgn", {hrgnDest, hrgnSrc1, hrgnSrc2, fnCombineMode}, result);
+    return logged(result, "CombineRgn", hrgnDest, hrgnSrc1, hrgnSrc2, fnCombineMode);
 }
 
 BOOL DeleteObject(HRGN hObject)
 {
-    return logged("DeleteObject", {hObject}, BOOL{gdi::DeleteRegion(hObject) ? 1 : 0});
+    return logged(BOOL{gdi::DeleteRegion(hObject) ? 1 : 0}, "DeleteObject", hObject);
 }
 
 BOOL Shell_NotifyIconA(UINT dwMessage, void* lpData)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(lpData);
-    if (CallLog::recording()) {
-        Call call{"Shell_NotifyIconA", {dwMessage}};
-        if (bytes)
-            call.data.assign(bytes, bytes + NOTIFYICONDATA_SIZE);
-        CallLog::add(std::move(call));
+    if (probe) [[unlikely]] {
+        const std::int64_t message = dwMessage;
+        probe->called("Shell_NotifyIconA", {&message, 1}, {bytes, bytes ? NOTIFYICONDATA_SIZE : 0}, 0);
     }
     if (!bytes || readU32(bytes) < NOTIFYICONDATA_SIZE)
         return 0;

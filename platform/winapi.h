@@ -1,6 +1,7 @@
 // The ten system calls the clock makes, with the constants it passes.
-// Every call is recorded in the call log (calllog.h) before the backend
-// carries it out, so tests can watch them while the real backend runs.
+// Every call is told to the run time's probe (probe.h), where a test set
+// one, before the backend carries it out, so tests can watch them while the
+// real backend runs.
 #pragma once
 
 #include "messages.h"

@@ -42,9 +42,4 @@ void ForEachLoadedForm(void (*each)(Form& form))
     windows().forEach([each](Handle, Form* form) { each(*form); });
 }
 
-std::size_t WindowCount()
-{
-    return windows().size();
-}
-
 } // namespace platform

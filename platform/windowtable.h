@@ -4,7 +4,6 @@
 
 #include "types.h"
 
-#include <cstddef>
 #include <vector>
 
 namespace platform {
@@ -21,6 +20,5 @@ std::vector<Form*> LoadedForms();
 // The same, one call each, with no list made: for what runs every time the
 // event loop waits.
 void ForEachLoadedForm(void (*each)(Form& form));
-std::size_t WindowCount();
 
 } // namespace platform

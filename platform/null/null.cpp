@@ -119,6 +119,11 @@ bool NullWindow::activate()
     return true;
 }
 
+bool NullWindow::hasKeyboard() const
+{
+    return active == this && !closed_;
+}
+
 Menu* NullWindow::popupMenu(const std::vector<MenuEntry>&, std::optional<Point> at)
 {
     menuPlaces_.push_back(at);
@@ -237,7 +242,9 @@ std::unique_ptr<Window> createWindow(Form& form, Handle, const WindowStyle& styl
     return std::make_unique<NullWindow>(form, style);
 }
 
-std::optional<std::string> open(int, char**, std::function<void()>)
+// Taken by value as backend.h declares it, for the backends that keep it;
+// this one has no system to ask it to close.
+std::optional<std::string> open(int, char**, std::function<void()>) // NOLINT(performance-unnecessary-value-param)
 {
     null::quitting = false;
     return null::openFails;
@@ -259,8 +266,11 @@ SessionClaim claimSession(const std::string&, std::function<void()> startedAgain
 {
     null::Session& session = null::session();
     ++session.claims;
-    if (session.heldElsewhere)
+    if (session.heldElsewhere) {
+        if (!session.holderAnswers)
+            Fail("another clock holds this session and does not answer");
         return SessionClaim::Taken;
+    }
     session.startedAgain = std::move(startedAgain);
     return SessionClaim::Claimed;
 }

@@ -32,8 +32,10 @@ public:
     void setTopMost(bool topMost) override { topMost_ = topMost; }
     void setShape(const Region* shape) override;
     bool activate() override;
+    bool hasKeyboard() const override;
     void moveWithMouse() override { ++moves_; }
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    void bringMenuForward() override { ++menuBroughtForward_; }
     void accessibleValueChanged() override { ++valueChanges_; }
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
@@ -60,6 +62,7 @@ public:
     const std::optional<backend::Placement>& placement() const { return placement_; }
     int moves() const { return moves_; }
     int broughtForward() const { return broughtForward_; }
+    int menuBroughtForward() const { return menuBroughtForward_; }
     CommandButton* focused() const { return focused_; }
     struct Button {
         CommandButton* button;
@@ -80,7 +83,7 @@ private:
     bool topMost_ = false;
     std::optional<Region> shape_; // nullopt: the whole window
     std::optional<backend::Placement> placement_; // where it was last shown
-    int moves_ = 0, broughtForward_ = 0;
+    int moves_ = 0, broughtForward_ = 0, menuBroughtForward_ = 0;
     std::vector<Button> buttons_;
     CommandButton* focused_ = nullptr;
     Region invalidated_, paintedNow_;
@@ -107,6 +110,7 @@ extern std::optional<std::string> windowsFail;
 // how often it was asked, and what a later start would run.
 struct Session {
     bool heldElsewhere = false;
+    bool holderAnswers = true;
     int claims = 0;
     std::function<void()> startedAgain;
 };

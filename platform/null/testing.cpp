@@ -48,9 +48,9 @@ void FailWindows(std::optional<std::string> why)
     null::windowsFail = std::move(why);
 }
 
-void HoldSessionElsewhere(bool held)
+void HoldSessionElsewhere(bool held, bool answers)
 {
-    null::session() = {held, 0, {}};
+    null::session() = {held, answers, 0, {}};
 }
 
 int SessionClaims()
@@ -94,6 +94,7 @@ std::optional<WindowKept> KeptByWindow(Form& form)
         kept.shownAt = placement->bySystem ? std::nullopt
                                            : std::optional<Point>(Point{placement->clientLeft, placement->clientTop});
     kept.broughtForward = w->broughtForward();
+    kept.menuBroughtForward = w->menuBroughtForward();
     kept.moves = w->moves();
     for (const NullWindow::Button& b : w->buttons())
         kept.buttons.push_back({b.button, rectOf(b.place), b.font.Name});

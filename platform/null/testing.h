@@ -39,9 +39,10 @@ void FailOpen(std::optional<std::string> why);
 void FailWindows(std::optional<std::string> why);
 
 // The session: whether another program holds the program's name there (and
-// no start of this one has since been asked), how many starts asked, and a
-// later start in it, as the system tells the program that holds the name.
-void HoldSessionElsewhere(bool held);
+// no start of this one has since been asked) and answers a later start,
+// how many starts asked, and a later start in it, as the system tells the
+// program that holds the name.
+void HoldSessionElsewhere(bool held, bool answers = true);
 int SessionClaims();
 void StartAgain();
 
@@ -59,14 +60,15 @@ Integer NativeWindowState(Form& form);
 // above other windows, its shape (nullopt for the whole window), where it
 // was last shown (nullopt before it was; the client area's top left, or
 // nullopt within that where the system places it), how often it was
-// brought forward and set to follow the mouse, and its push buttons.
+// brought forward, its menu brought forward and set to follow the mouse,
+// and its push buttons.
 struct WindowKept {
     std::string caption;
     Handle pointer = 0;
     bool topMost = false;
     std::optional<std::vector<Rect>> shape;
     std::optional<std::optional<Point>> shownAt;
-    int broughtForward = 0, moves = 0;
+    int broughtForward = 0, menuBroughtForward = 0, moves = 0;
     struct Button {
         const CommandButton* button;
         Rect place;

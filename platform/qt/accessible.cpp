@@ -5,13 +5,19 @@
 // are Qt's own and describe themselves. What is said comes from the core
 // (accessible.h); this only hands it over.
 #include "../accessible.h"
+#include "qtbackend.h"
 #include "window.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QTime>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <map>
 #include <optional>
@@ -26,7 +32,9 @@ QAccessible::Role roleFor(AccessibleRole role)
     case AccessibleRole::Dialog:
         return QAccessible::Dialog;
     case AccessibleRole::Clock:
-        return QAccessible::Clock;
+        // AT-SPI has no clock: the window is a frame (Qt's window), named
+        // for the clock, and its face a label that reads the time.
+        return QAccessible::Window;
     case AccessibleRole::StaticText:
         return QAccessible::StaticText;
     case AccessibleRole::Graphic:
@@ -136,25 +144,51 @@ public:
         case QAccessible::Name:
             return QString::fromStdString(tree->window.name);
         case QAccessible::Value:
-        // AT-SPI takes a value only as a number: the time a clock shows
-        // reaches a screen reader as the window's description.
         case QAccessible::Description:
-            return QString::fromStdString(tree->window.value);
+            return {}; // a clock's time is its face's
         default:
             return QAccessibleWidget::text(t);
         }
     }
 
+    // While one of its menus is open, the menu is the active window: the
+    // window's own keyboard focus passing to the menu then tells a screen
+    // reader the window went inactive (which it ignores in a menu), not
+    // that it came forward again, which would take the reader out of the
+    // menu.
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (QApplication::activePopupWidget())
+            s.active = false;
+        if (window_->face())
+            s.focused = false; // its face has the keyboard
+        return s;
+    }
+
+    // A window offers actions only where it has some: none, unless it
+    // takes the keyboard itself.
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ActionInterface && actionNames().isEmpty())
+            return nullptr;
+        return QAccessibleWidget::interface_cast(t);
+    }
+
     int childCount() const override
     {
         const std::optional<accessible::Tree> tree = treeOf(window_);
-        return tree ? static_cast<int>(tree->children.size()) : 0;
+        return tree ? static_cast<int>(tree->children.size()) + (window_->face() ? 1 : 0) : 0;
     }
 
     QAccessibleInterface* child(int index) const override
     {
         const std::optional<accessible::Tree> tree = treeOf(window_);
-        if (!tree || index < 0 || index >= static_cast<int>(tree->children.size()))
+        if (!tree || index < 0)
+            return nullptr;
+        if (index == static_cast<int>(tree->children.size()) && window_->face())
+            return QAccessible::queryAccessibleInterface(window_->face());
+        if (index >= static_cast<int>(tree->children.size()))
             return nullptr;
         if (const CommandButton* button = tree->children[index].button)
             return QAccessible::queryAccessibleInterface(window_->buttonOf(*button));
@@ -189,8 +223,87 @@ private:
     mutable std::map<int, QAccessible::Id> painted_;
 };
 
+// A clock's face: it holds the keyboard while the clock has it, and reads
+// the time its hands show. It paints nothing (the window paints the face)
+// and lets the mouse through to the window.
+class ClockFace : public QWidget {
+public:
+    explicit ClockFace(FormWindow* window) : QWidget(window), window_(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::StrongFocus);
+        setGeometry(window->rect());
+    }
+
+    FormWindow* window() const { return window_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    FormWindow* window_;
+};
+
+class FaceAccessible : public QAccessibleWidget {
+public:
+    explicit FaceAccessible(ClockFace* face) : QAccessibleWidget(face, QAccessible::StaticText), face_(face) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if ((t != QAccessible::Name && t != QAccessible::Description) || !open(face_->window()))
+            return {};
+        // Described, so that a change of the time is told from now on.
+        return QString::fromStdString(accessible::Describe(face_->window()->form()).window.value);
+    }
+
+private:
+    ClockFace* face_;
+};
+
+// The program, with its open menus among its windows: Qt leaves popups
+// out, so a reader that asks a menu's parent for its place gets none.
+class ApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return static_cast<int>(windows().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<QAccessibleInterface*> all = windows();
+        return index >= 0 && index < static_cast<int>(all.size()) ? all[index] : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* wanted) const override
+    {
+        const std::vector<QAccessibleInterface*> all = windows();
+        const auto it = std::find(all.begin(), all.end(), wanted);
+        return it == all.end() ? -1 : static_cast<int>(it - all.begin());
+    }
+
+private:
+    static std::vector<QAccessibleInterface*> windows()
+    {
+        std::vector<QAccessibleInterface*> out;
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->type() == Qt::Desktop || (w->type() == Qt::Popup && !w->isVisible()))
+                continue;
+            // A submenu is its item's, and says so.
+            QAccessibleInterface* root = w->accessibleRoot();
+            QAccessibleInterface* parent = root && root->object() ? root->parent() : nullptr;
+            if (w->type() != Qt::Popup || (parent && parent->role() == QAccessible::Application))
+                if (root && root->object())
+                    out.push_back(root);
+        }
+        return out;
+    }
+};
+
 QAccessibleInterface* describeForm(const QString&, QObject* object)
 {
+    if (object == qApp)
+        return new ApplicationAccessible;
+    if (auto* face = dynamic_cast<ClockFace*>(object))
+        return new FaceAccessible(face);
     auto* window = dynamic_cast<FormWindow*>(object);
     return window ? new FormAccessible(window) : nullptr;
 }
@@ -223,12 +336,24 @@ void describeWindowsToAccessibility()
     QAccessible::installFactory(describeForm);
 }
 
+void FormWindow::giveTheKeyboardAPlace()
+{
+    if (accessible::RoleOf(form_) != AccessibleRole::Clock) {
+        setFocusPolicy(Qt::StrongFocus);
+        return;
+    }
+    face_ = new ClockFace(this);
+    setFocusProxy(face_);
+}
+
 void FormWindow::accessibleValueChanged()
 {
-    if (closed_ || !QAccessible::isActive())
+    if (closed_ || !face_ || !QAccessible::isActive())
         return;
-    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(face_);
+    const QString time = QString::fromStdString(accessible::ValueOf(form_));
+    tellAccessibleTextChanged(face, "accessible-name", time);
+    tellAccessibleTextChanged(face, "accessible-description", time);
 }
 
 } // namespace platform::qt

@@ -2,6 +2,7 @@
 #include "../application.h"
 #include "../backend.h"
 #include "../clock.h"
+#include "../ending.h"
 #include "../events.h"
 #include "qtbackend.h"
 #include "window.h"
@@ -100,6 +101,15 @@ void keepWindowsOnScreens()
             window->keepOnScreens(screens);
 }
 
+// A screen whose density became one the program cannot be drawn at (Qt
+// follows Xft/DPI as the session's settings change it, and any X client
+// may own those) ends the program in one line.
+void checkDensity(const QScreen* screen)
+{
+    if (auto cannot = cannotDrawAt(screen->devicePixelRatio()))
+        Fail(*cannot);
+}
+
 // When the screens change (a new size, a monitor gone), each window no
 // longer wholly on them moves onto the nearest, once the change has
 // settled: a change comes as several reports, and the window manager may
@@ -112,6 +122,8 @@ void watchScreens()
     QObject::connect(settled, &QTimer::timeout, qApp, keepWindowsOnScreens);
     const auto watch = [settled](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, settled, qOverload<>(&QTimer::start));
+        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, qApp, [screen] { checkDensity(screen); });
+        checkDensity(screen);
     };
     for (QScreen* screen : QGuiApplication::screens())
         watch(screen);
@@ -165,10 +177,13 @@ std::optional<std::string> open(int argc, char** argv, std::function<void()> clo
 {
     qt::steadyAllocation();
     qt::preferImagesThroughTheSocket();
+    qt::joinAccessibilityBusWhateverTheStatus();
     static int count = argc; // Qt keeps a reference to it
     if (auto failed = qt::startQt(count, argv))
         return failed;
+    qt::lookAfterAccessibilityBridge();
     qt::sayWhenTheDisplayGoes(ProgramName(argc, argv));
+    qt::watchTheDisplay();
     qt::watchSignals(std::move(closeRequested));
     qt::watchScreens();
     return std::nullopt;

@@ -79,6 +79,22 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, ItemProperties& item)
     return arg;
 }
 
+QDBusArgument& operator<<(QDBusArgument& arg, const ItemPropertyNames& item)
+{
+    arg.beginStructure();
+    arg << item.id << item.names;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, ItemPropertyNames& item)
+{
+    arg.beginStructure();
+    arg >> item.id >> item.names;
+    arg.endStructure();
+    return arg;
+}
+
 QDBusArgument& operator<<(QDBusArgument& arg, const Event& e)
 {
     arg.beginStructure();
@@ -104,6 +120,8 @@ void registerDBusTypes()
         qDBusRegisterMetaType<LayoutItem>();
         qDBusRegisterMetaType<ItemProperties>();
         qDBusRegisterMetaType<GroupProperties>();
+        qDBusRegisterMetaType<ItemPropertyNames>();
+        qDBusRegisterMetaType<RemovedProperties>();
         qDBusRegisterMetaType<Event>();
         qDBusRegisterMetaType<Events>();
         return true;

@@ -36,6 +36,12 @@ struct ItemProperties {
     QVariantMap properties;
 };
 using GroupProperties = QList<ItemProperties>;
+// The names of properties an item no longer has.
+struct ItemPropertyNames {
+    int id = 0;
+    QStringList names;
+};
+using RemovedProperties = QList<ItemPropertyNames>;
 struct Event {
     int id = 0;
     QString name;
@@ -52,6 +58,8 @@ QDBusArgument& operator<<(QDBusArgument& arg, const LayoutItem& item);
 const QDBusArgument& operator>>(const QDBusArgument& arg, LayoutItem& item);
 QDBusArgument& operator<<(QDBusArgument& arg, const ItemProperties& item);
 const QDBusArgument& operator>>(const QDBusArgument& arg, ItemProperties& item);
+QDBusArgument& operator<<(QDBusArgument& arg, const ItemPropertyNames& item);
+const QDBusArgument& operator>>(const QDBusArgument& arg, ItemPropertyNames& item);
 QDBusArgument& operator<<(QDBusArgument& arg, const Event& e);
 const QDBusArgument& operator>>(const QDBusArgument& arg, Event& e);
 
@@ -64,4 +72,5 @@ Q_DECLARE_METATYPE(platform::qt::sni::Pixmap)
 Q_DECLARE_METATYPE(platform::qt::sni::ToolTip)
 Q_DECLARE_METATYPE(platform::qt::sni::LayoutItem)
 Q_DECLARE_METATYPE(platform::qt::sni::ItemProperties)
+Q_DECLARE_METATYPE(platform::qt::sni::ItemPropertyNames)
 Q_DECLARE_METATYPE(platform::qt::sni::Event)

@@ -9,19 +9,37 @@
 
 namespace platform::qt {
 
+namespace {
+
+QIcon iconOf(const std::vector<ConstPixelView>& images)
+{
+    QIcon icon;
+    for (const ConstPixelView& image : images)
+        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.bits), image.width, image.height,
+                                                 int(image.stride * 4), QImage::Format_ARGB32_Premultiplied)));
+    return icon;
+}
+
+QIcon cached(std::map<Handle, QIcon>& icons, Handle picture, std::vector<ConstPixelView> (*images)(Handle))
+{
+    auto it = icons.find(picture);
+    if (it == icons.end())
+        it = icons.emplace(picture, iconOf(images(picture))).first;
+    return it->second;
+}
+
+} // namespace
+
 QIcon iconFor(Handle picture)
 {
     static std::map<Handle, QIcon> icons;
-    auto it = icons.find(picture);
-    if (it == icons.end()) {
-        QIcon icon;
-        for (const ConstPixelView& image : PictureImages(picture))
-            icon.addPixmap(
-                QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(image.bits), image.width, image.height,
-                                          int(image.stride * 4), QImage::Format_ARGB32_Premultiplied)));
-        it = icons.emplace(picture, icon).first;
-    }
-    return it->second;
+    return cached(icons, picture, PictureImages);
+}
+
+QIcon trayIconFor(Handle picture)
+{
+    static std::map<Handle, QIcon> icons;
+    return cached(icons, picture, IconImages);
 }
 
 } // namespace platform::qt

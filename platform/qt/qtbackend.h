@@ -6,6 +6,7 @@
 #include "../region.h"
 #include "../types.h"
 
+#include <QAccessibleInterface>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -42,8 +43,11 @@ inline Region fromQRegion(const QRegion& region)
     return out;
 }
 
-// A picture of the run time as Qt shows it: every image of an icon.
+// A picture of the run time as Qt shows it: every image of an icon; for
+// the notification area, whose hosts draw it at 16 to 64 pixels, with the
+// drawings of it at other sizes too (IconImages).
 QIcon iconFor(Handle picture);
+QIcon trayIconFor(Handle picture);
 
 // Fonts for the text Qt draws (buttons, menus, what the built-in faces
 // cannot draw alone): the form's font names mapped to the faces built into
@@ -57,6 +61,17 @@ void useApplicationStyle();
 // them (accessible.h).
 void describeWindowsToAccessibility();
 
+// Qt's AT-SPI bridge looked after (atspi.cpp): told before Qt starts to
+// join the accessibility bus whatever the screen reader's status, then,
+// once the application runs, kept to that status, with the calls that
+// would end the program refused.
+void joinAccessibilityBusWhateverTheStatus();
+void lookAfterAccessibilityBridge();
+// Tells the accessibility bus that a property of an object ("accessible-
+// description", "accessible-name") now reads text; false where nothing
+// listens.
+bool tellAccessibleTextChanged(QAccessibleInterface* object, const char* property, const QString& text);
+
 // Why the X display named (or DISPLAY, for none) cannot show the clock, in
 // words for the user: it is not set, nobody answers there, the server
 // refuses, or its screen cannot show what Qt paints. Nothing when it can.
@@ -68,6 +83,12 @@ bool pointerButtonsHeld();
 
 // Whether a window manager runs on the X11 display; true elsewhere.
 bool windowManagerRunning();
+
+// Watches the X11 display for what Qt does not look at (x11.cpp): a
+// window manager that takes the screen after the program's windows were
+// shown, windows destroyed by other clients, client messages that are none
+// of the program's.
+void watchTheDisplay();
 
 // Whether a compositor draws the windows on the display, from their whole
 // images: XWayland's always, an X server's where a compositing manager
@@ -88,6 +109,10 @@ void stopApplication();
 // Qt started for the program: why it cannot be, in one line for the user,
 // or nothing once the application runs.
 std::optional<std::string> startQt(int& argc, char** argv);
+
+// Why the program cannot be drawn at a density (screens.h), in one line
+// for the user; nothing where it can.
+std::optional<std::string> cannotDrawAt(double devicePixelsPerPixel);
 
 // A window's icon in the notification area as it is shown (tray.cpp):
 // made once the window settled on the screen, with its tip and whether it

@@ -15,6 +15,8 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -22,7 +24,10 @@
 #include <QImage>
 #include <QtEndian>
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace platform::qt {
 
@@ -58,13 +63,17 @@ const char* const ItemIntrospection = R"xml(<interface name="org.kde.StatusNotif
   <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
   <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
   <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="XAyatanaSecondaryActivate"><arg name="timestamp" type="u" direction="in"/></method>
+  <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
   <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
   <signal name="NewTitle"/>
   <signal name="NewIcon"/>
   <signal name="NewAttentionIcon"/>
   <signal name="NewOverlayIcon"/>
+  <signal name="NewMenu"/>
   <signal name="NewToolTip"/>
   <signal name="NewStatus"><arg name="status" type="s"/></signal>
+  <signal name="NewIconThemePath"><arg name="icon_theme_path" type="s"/></signal>
 </interface>
 )xml";
 
@@ -86,12 +95,15 @@ const char* const MenuIntrospection = R"xml(<interface name="com.canonical.dbusm
 </interface>
 )xml";
 
+// Every size the program has the icon at, so a host draws it at its own
+// size rather than scaled (blurred) from another.
 Pixmaps pixmapsOf(Handle picture)
 {
     Pixmaps out;
-    const QIcon icon = iconFor(picture);
-    for (const QSize& size : icon.availableSizes()) {
-        const QImage image = icon.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (const ConstPixelView& held : IconImages(picture)) {
+        const QImage image = QImage(reinterpret_cast<const uchar*>(held.bits), held.width, held.height,
+                                    int(held.stride * 4), QImage::Format_ARGB32_Premultiplied)
+                                 .convertToFormat(QImage::Format_ARGB32);
         Pixmap p{image.width(), image.height(), QByteArray(image.width() * image.height() * 4, '\0')};
         auto* to = reinterpret_cast<uchar*>(p.argb.data());
         for (int y = 0; y < image.height(); ++y) {
@@ -171,18 +183,24 @@ LayoutItem layoutItemOf(const hostmenu::Node& node)
     return out;
 }
 
-std::vector<std::string> namesOf(const QVariant& list)
+std::vector<std::string> namesOf(const QStringList& names)
 {
     std::vector<std::string> out;
-    for (const QString& name : qdbus_cast<QStringList>(list))
+    out.reserve(names.size());
+    for (const QString& name : names)
         out.push_back(name.toStdString());
     return out;
 }
 
+bool fail(const QDBusMessage& m, const QDBusConnection& bus, QDBusError::ErrorType error, const QString& why)
+{
+    bus.send(m.createErrorReply(error, why));
+    return true;
+}
+
 bool refuse(const QDBusMessage& m, const QDBusConnection& bus, const QString& why)
 {
-    bus.send(m.createErrorReply(QDBusError::InvalidArgs, why));
-    return true;
+    return fail(m, bus, QDBusError::InvalidArgs, why);
 }
 
 bool answer(const QDBusMessage& m, const QDBusConnection& bus, const QVariantList& out = {})
@@ -196,28 +214,95 @@ bool unknownId(const QDBusMessage& m, const QDBusConnection& bus, int id)
     return refuse(m, bus, QStringLiteral("the menu has no item %1").arg(id));
 }
 
-// Properties.Get and GetAll on the one interface an object has; all its
-// properties are read-only.
+bool unknownMethod(const QDBusMessage& m, const QDBusConnection& bus)
+{
+    return fail(
+        m, bus, QDBusError::UnknownMethod,
+        QStringLiteral("%1 has no method %2").arg(m.interface().isEmpty() ? m.path() : m.interface(), m.member()));
+}
+
+bool tooMany(const QDBusMessage& m, const QDBusConnection& bus)
+{
+    return fail(m, bus, QDBusError::LimitsExceeded,
+                QStringLiteral("one request names at most %1 ids, properties or events").arg(hostmenu::MostAsked));
+}
+
+// An array argument, read no further than the entries a request may name:
+// nullopt when it has more. QtDBus hands arrays of strings over read
+// already, others as they came.
+template <typename T>
+std::optional<QList<T>> listOf(const QVariant& argument)
+{
+    if (argument.metaType() != QMetaType::fromType<QDBusArgument>()) {
+        QList<T> all = qvariant_cast<QList<T>>(argument);
+        return std::size_t(all.size()) > hostmenu::MostAsked ? std::nullopt : std::optional(std::move(all));
+    }
+    const QDBusArgument array = qvariant_cast<QDBusArgument>(argument);
+    QList<T> out;
+    array.beginArray();
+    while (!array.atEnd()) {
+        if (std::size_t(out.size()) == hostmenu::MostAsked)
+            return std::nullopt;
+        T entry;
+        array >> entry;
+        out.append(std::move(entry));
+    }
+    array.endArray();
+    return out;
+}
+
+// Properties.Get, GetAll and Set on the one interface an object has, or on
+// "", which D-Bus lets a caller name for any; all its properties are
+// read-only.
 bool answerProperties(const QDBusMessage& m, const QDBusConnection& bus, const QString& interface,
                       const QVariantMap& all)
 {
+    static const std::map<QString, QString> signatures{{"Get", "ss"}, {"GetAll", "s"}, {"Set", "ssv"}};
+    const auto it = signatures.find(m.member());
+    if (it == signatures.end())
+        return unknownMethod(m, bus);
+    if (m.signature() != it->second)
+        return refuse(m, bus, QStringLiteral("%1 takes (%2)").arg(m.member(), it->second));
     const QVariantList args = m.arguments();
-    const QString member = m.member(), signature = m.signature();
-    if (member == "Set")
-        return refuse(m, bus, QStringLiteral("the properties are read-only"));
-    if (!(member == "GetAll" && signature == "s") && !(member == "Get" && signature == "ss"))
-        return false;
-    if (args[0].toString() != interface)
-        return refuse(m, bus, QStringLiteral("no interface %1 here").arg(args[0].toString()));
-    if (member == "GetAll")
+    const QString asked = args[0].toString();
+    if (!asked.isEmpty() && asked != interface)
+        return fail(m, bus, QDBusError::UnknownInterface, QStringLiteral("no interface %1 here").arg(asked));
+    if (m.member() == "GetAll")
         return answer(m, bus, {all});
-    const auto it = all.find(args[1].toString());
-    if (it == all.end())
-        return refuse(m, bus, QStringLiteral("no property %1").arg(args[1].toString()));
-    return answer(m, bus, {QVariant::fromValue(QDBusVariant(*it))});
+    const auto found = all.find(args[1].toString());
+    if (found == all.end())
+        return fail(m, bus, QDBusError::UnknownProperty, QStringLiteral("no property %1").arg(args[1].toString()));
+    if (m.member() == "Set")
+        return fail(m, bus, QDBusError::PropertyReadOnly, QStringLiteral("%1 is read-only").arg(found.key()));
+    return answer(m, bus, {QVariant::fromValue(QDBusVariant(*found))});
+}
+
+// Where the call is for: this object's interface, or the caller named none.
+bool forInterface(const QDBusMessage& m, const QString& interface)
+{
+    return m.interface().isEmpty() || m.interface() == interface;
+}
+
+// Another interface: QtDBus answers Introspectable (from introspect())
+// and libdbus Peer; every other is refused.
+bool otherInterface(const QDBusMessage& m, const QDBusConnection& bus)
+{
+    if (m.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") ||
+        m.interface() == QLatin1String("org.freedesktop.DBus.Peer"))
+        return false;
+    return fail(m, bus, QDBusError::UnknownInterface, QStringLiteral("no interface %1 here").arg(m.interface()));
+}
+
+// A startup identifier as a host hands it over: text, of a sane length.
+bool usableToken(const QString& token)
+{
+    return !token.isEmpty() && token.size() <= 1024 &&
+           std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7f; });
 }
 
 int instances = 0;
+constexpr int DroppedLookMs = 1000;
+constexpr int MostRegisteredAgain = 3;
 
 } // namespace
 
@@ -230,25 +315,39 @@ public:
     {
         if (m.interface() == PropertiesInterface)
             return answerProperties(m, bus, ItemInterface, itemProperties(owner_.data_, owner_.exportsMenu_));
-        if (!m.interface().isEmpty() && m.interface() != ItemInterface)
-            return false;
-        static const std::map<QString, Request> requests{{"Activate", Request::Activate},
-                                                         {"SecondaryActivate", Request::SecondaryActivate},
-                                                         {"ContextMenu", Request::ContextMenu}};
+        if (!forInterface(m, ItemInterface))
+            return otherInterface(m, bus);
+        static const std::map<QString, std::pair<QString, Request>> requests{
+            {"Activate", {"ii", Request::Activate}},
+            {"SecondaryActivate", {"ii", Request::SecondaryActivate}},
+            {"XAyatanaSecondaryActivate", {"u", Request::SecondaryActivate}},
+            {"ContextMenu", {"ii", Request::ContextMenu}},
+        };
         if (const auto it = requests.find(m.member()); it != requests.end()) {
-            if (m.signature() != "ii")
-                return refuse(m, bus, QStringLiteral("%1 takes x and y, two integers").arg(m.member()));
+            const auto& [signature, request] = it->second;
+            if (m.signature() != signature)
+                return refuse(m, bus, QStringLiteral("%1 takes (%2)").arg(m.member(), signature));
             answer(m, bus);
-            owner_.calls_.request(it->second);
+            // A token the host gave goes with the activation that follows
+            // it, and with nothing later.
+            const QString token = std::exchange(token_, QString());
+            owner_.calls_.request(request, request == Request::Activate ? token.toStdString() : std::string());
             return true;
+        }
+        if (m.member() == "ProvideXdgActivationToken") {
+            if (m.signature() != "s" || !usableToken(m.arguments()[0].toString()))
+                return refuse(m, bus, QStringLiteral("ProvideXdgActivationToken takes a token, text"));
+            token_ = m.arguments()[0].toString();
+            return answer(m, bus);
         }
         if (m.member() == "Scroll")
             return m.signature() == "is" ? answer(m, bus) : refuse(m, bus, QStringLiteral("Scroll takes (is)"));
-        return false;
+        return unknownMethod(m, bus);
     }
 
 private:
     StatusNotifierItem& owner_;
+    QString token_;
 };
 
 class StatusNotifierItem::MenuObject : public QDBusVirtualObject {
@@ -260,8 +359,8 @@ public:
     {
         if (m.interface() == PropertiesInterface)
             return answerProperties(m, bus, MenuInterface, menuProperties());
-        if (!m.interface().isEmpty() && m.interface() != MenuInterface)
-            return false;
+        if (!forInterface(m, MenuInterface))
+            return otherInterface(m, bus);
         using Handler = bool (MenuObject::*)(const QDBusMessage&, const QDBusConnection&);
         static const std::map<QString, std::pair<QString, Handler>> methods{
             {"GetLayout", {"iias", &MenuObject::getLayout}},
@@ -274,7 +373,7 @@ public:
         };
         const auto it = methods.find(m.member());
         if (it == methods.end())
-            return false;
+            return unknownMethod(m, bus);
         const auto& [signature, handler] = it->second;
         if (m.signature() != signature)
             return refuse(m, bus, QStringLiteral("%1 takes (%2)").arg(m.member(), signature));
@@ -287,21 +386,29 @@ private:
     bool getLayout(const QDBusMessage& m, const QDBusConnection& bus)
     {
         const QVariantList a = m.arguments();
-        const auto node = layout().subtree(a[0].toInt(), a[1].toInt(), namesOf(a[2]));
+        const auto names = listOf<QString>(a[2]);
+        if (!names)
+            return tooMany(m, bus);
+        const auto node = layout().subtree(a[0].toInt(), a[1].toInt(), namesOf(*names));
         if (!node)
             return unknownId(m, bus, a[0].toInt());
         return answer(m, bus,
                       {QVariant::fromValue(uint(layout().revision())), QVariant::fromValue(layoutItemOf(*node))});
     }
 
+    // The time taken is in the ids and names asked for, each looked up
+    // once, and what comes back is each item once: a request that names
+    // the same item or property again and again makes no more work.
     bool getGroupProperties(const QDBusMessage& m, const QDBusConnection& bus)
     {
         const QVariantList a = m.arguments();
-        const std::vector<std::string> names = namesOf(a[1]);
+        const auto ids = listOf<int>(a[0]);
+        const auto names = ids ? listOf<QString>(a[1]) : std::nullopt;
+        if (!ids || !names)
+            return tooMany(m, bus);
         GroupProperties out;
-        for (int id : qdbus_cast<QList<int>>(a[0]))
-            if (const auto properties = layout().properties(id, names))
-                out.append({id, toVariantMap(*properties)});
+        for (const auto& [id, properties] : layout().group({ids->begin(), ids->end()}, namesOf(*names)))
+            out.append({id, toVariantMap(properties)});
         return answer(m, bus, {QVariant::fromValue(out)});
     }
 
@@ -325,33 +432,39 @@ private:
         if (!layout().has(id))
             return unknownId(m, bus, id);
         answer(m, bus);
-        handle(id, a[1].toString());
+        if (const Menu* item = clicked(id, a[1].toString()))
+            owner_.calls_.choose(item);
         return true;
     }
 
+    // A group chooses once, as a click on the menu does, however many
+    // clicks it names.
     bool eventGroup(const QDBusMessage& m, const QDBusConnection& bus)
     {
-        const Events events = qdbus_cast<Events>(m.arguments()[0]);
+        const auto events = listOf<Event>(m.arguments()[0]);
+        if (!events)
+            return tooMany(m, bus);
         QList<int> unknown;
-        for (const Event& e : events)
+        const Menu* chosen = nullptr;
+        for (const Event& e : *events) {
             if (!layout().has(e.id))
                 unknown.append(e.id);
-        if (!events.isEmpty() && unknown.size() == events.size())
+            else if (!chosen)
+                chosen = clicked(e.id, e.name);
+        }
+        if (!events->isEmpty() && unknown.size() == events->size())
             return refuse(m, bus, QStringLiteral("the menu has none of those items"));
         answer(m, bus, {QVariant::fromValue(unknown)});
-        for (const Event& e : events)
-            if (layout().has(e.id))
-                handle(e.id, e.name);
+        if (chosen)
+            owner_.calls_.choose(chosen);
         return true;
     }
 
-    // Only a click does anything; a host also tells of items hovered over
-    // and of the menu opened and closed.
-    void handle(int id, const QString& name)
+    // Only a click chooses; a host also tells of items hovered over and of
+    // the menu opened and closed.
+    const Menu* clicked(int id, const QString& name) const
     {
-        if (name == QLatin1String("clicked"))
-            if (const Menu* item = layout().clickable(id))
-                owner_.calls_.choose(item);
+        return name == QLatin1String("clicked") ? owner_.menu_.clickable(id) : nullptr;
     }
 
     bool aboutToShow(const QDBusMessage& m, const QDBusConnection& bus)
@@ -364,8 +477,11 @@ private:
 
     bool aboutToShowGroup(const QDBusMessage& m, const QDBusConnection& bus)
     {
+        const auto ids = listOf<int>(m.arguments()[0]);
+        if (!ids)
+            return tooMany(m, bus);
         QList<int> known, unknown;
-        for (int id : qdbus_cast<QList<int>>(m.arguments()[0]))
+        for (int id : *ids)
             (layout().has(id) ? known : unknown).append(id);
         const bool changed = owner_.refreshMenu();
         return answer(m, bus, {QVariant::fromValue(changed ? known : QList<int>{}), QVariant::fromValue(unknown)});
@@ -398,7 +514,21 @@ StatusNotifierItem::StatusNotifierItem(const backend::NotifyIcon& data, Calls ca
     guard_ = std::make_unique<QObject>();
     auto* watcher =
         new QDBusServiceWatcher(WatcherService, bus_, QDBusServiceWatcher::WatchForRegistration, guard_.get());
-    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, guard_.get(), [this] { registerWithWatcher(); });
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, guard_.get(), [this] {
+        registeredAgain_ = 0;
+        registerWithWatcher();
+    });
+    // GNOME's AppIndicator extension, starting while an item registers,
+    // can drop the item it was setting up; the item registers again (a few
+    // times at most) when a watcher that stays says an item went and it is
+    // not among those it lists. QtDBus hands a bus signal to a slot only:
+    // the timer's, which looks a moment later.
+    dropped_ = std::make_unique<QTimer>();
+    dropped_->setSingleShot(true);
+    dropped_->setInterval(DroppedLookMs);
+    QObject::connect(dropped_.get(), &QTimer::timeout, guard_.get(), [this] { registerAgainIfDropped(); });
+    bus_.connect(WatcherService, WatcherPath, WatcherService, QStringLiteral("StatusNotifierItemUnregistered"),
+                 dropped_.get(), SLOT(start()));
     registerWithWatcher();
 }
 
@@ -408,6 +538,31 @@ StatusNotifierItem::~StatusNotifierItem()
     bus_.unregisterObject(MenuPath);
     bus_.unregisterObject(ItemPath);
     QDBusConnection::disconnectFromBus(service_);
+}
+
+void StatusNotifierItem::registerAgainIfDropped()
+{
+    if (registeredAgain_ >= MostRegisteredAgain)
+        return;
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(WatcherService, WatcherPath, PropertiesInterface, QStringLiteral("Get"));
+    get << WatcherService << QStringLiteral("RegisteredStatusNotifierItems");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get), guard_.get());
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, guard_.get(), [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *w;
+        if (!reply.isValid())
+            return; // no watcher, or one that lists nothing
+        const QStringList items = reply.value().variant().toStringList();
+        const QString unique = bus_.baseService();
+        const bool listed = std::any_of(items.begin(), items.end(), [&](const QString& item) {
+            return item == service_ || item.startsWith(service_ + '/') || item.startsWith(unique + '/');
+        });
+        if (!listed) {
+            ++registeredAgain_;
+            registerWithWatcher();
+        }
+    });
 }
 
 void StatusNotifierItem::registerWithWatcher()
@@ -428,12 +583,31 @@ void StatusNotifierItem::update(const backend::NotifyIcon& data)
         emitSignal(ItemPath, ItemInterface, "NewToolTip");
 }
 
+// What changed is told as it changed: the properties of the items that
+// stay (hosts such as GNOME's AppIndicator extension read nothing else of
+// an item they know), and the layout where items came or went.
 bool StatusNotifierItem::refreshMenu()
 {
-    if (!exportsMenu_ || !menu_.refresh())
+    if (!exportsMenu_)
         return false;
-    emitSignal(MenuPath, MenuInterface, "LayoutUpdated", {uint(menu_.revision()), 0});
-    return true;
+    const hostmenu::Change change = menu_.refresh();
+    if (!change.updated.empty() || !change.removed.empty()) {
+        GroupProperties updated;
+        for (const auto& [id, properties] : change.updated)
+            updated.append({id, toVariantMap(properties)});
+        RemovedProperties removed;
+        for (const auto& [id, names] : change.removed) {
+            QStringList gone;
+            for (const std::string& name : names)
+                gone.append(QString::fromStdString(name));
+            removed.append({id, gone});
+        }
+        emitSignal(MenuPath, MenuInterface, "ItemsPropertiesUpdated",
+                   {QVariant::fromValue(updated), QVariant::fromValue(removed)});
+    }
+    if (change.layout)
+        emitSignal(MenuPath, MenuInterface, "LayoutUpdated", {uint(menu_.revision()), 0});
+    return bool(change);
 }
 
 bool StatusNotifierItem::hasImage() const

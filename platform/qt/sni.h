@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,8 @@ public:
     enum class Request { Activate, SecondaryActivate, ContextMenu };
     struct Calls {
         hostmenu::Layout::Ask askMenu; // which menu a right click opens
-        std::function<void(Request)> request;
+        // With the startup identifier the host gave for an activation, or "".
+        std::function<void(Request, const std::string& token)> request;
         std::function<void(const Menu*)> choose; // an item clicked in the exported menu
     };
 
@@ -43,6 +45,7 @@ private:
     class MenuObject;
 
     void registerWithWatcher();
+    void registerAgainIfDropped();
     void emitSignal(const QString& path, const QString& interface, const QString& name,
                     const QVariantList& arguments = {});
 
@@ -55,6 +58,8 @@ private:
     std::unique_ptr<ItemObject> item_;
     std::unique_ptr<MenuObject> menuObject_;
     std::unique_ptr<QObject> guard_; // the watcher's comings and goings, for this item only
+    std::unique_ptr<QTimer> dropped_; // a watcher's word that an item went, looked into a moment later
+    int registeredAgain_ = 0; // since the watcher came
 };
 
 } // namespace platform::qt

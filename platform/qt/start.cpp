@@ -3,12 +3,17 @@
 // that cannot work is told in one line and ends with status 1, never with
 // Qt's abort.
 #include "../application.h"
+#include "../screens.h"
 #include "qtbackend.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -38,6 +43,50 @@ bool waylandSession()
 {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+// The descriptors a run takes, with room to spare: about a dozen for Qt,
+// GLib, the X and session bus connections, accessibility and the claim
+// on the display. Short of them, the first to fail says something else:
+// libxcb's socket reads as a display where no X server answers, and GLib
+// aborts when a thread's wake-up pipe cannot be made.
+constexpr long FilesNeeded = 24;
+
+std::optional<std::string> tooFewFiles()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    const long allowed = static_cast<long>(limit.rlim_cur);
+    long open = 0;
+    if (DIR* listed = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(listed))
+            open += entry->d_name[0] != '.';
+        ::closedir(listed);
+        --open; // the listing's own
+    } else if (errno == EMFILE) {
+        open = allowed;
+    } else {
+        return std::nullopt; // no way to tell
+    }
+    if (allowed - open >= FilesNeeded)
+        return std::nullopt;
+    return "too few files may be open: the limit (ulimit -n) is " + std::to_string(allowed) + ", " +
+           std::to_string(open) + " are open, and the clock needs " + std::to_string(FilesNeeded) + " more";
+}
+
+// The address space a run takes, with room to spare: it peaks at about
+// 105 MB, most of it the threads' stacks and the libraries. Short of it,
+// Qt waits for ever on a thread it could not start (the session bus's).
+constexpr rlim_t AddressSpaceNeeded = 256 << 20;
+
+std::optional<std::string> tooLittleAddressSpace()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= AddressSpaceNeeded)
+        return std::nullopt;
+    return "too little memory may be mapped: the limit (ulimit -v) is " + std::to_string(limit.rlim_cur >> 10) +
+           " kB, and the clock needs " + std::to_string(AddressSpaceNeeded >> 10) + " kB";
 }
 
 // One platform, xcb, with or without options of its own: a list lets Qt
@@ -151,8 +200,20 @@ std::string choosePlatform(int argc, char** argv)
 
 } // namespace
 
+std::optional<std::string> cannotDrawAt(double devicePixelsPerPixel)
+{
+    if (SupportedDensity(devicePixelsPerPixel))
+        return std::nullopt;
+    return UnsupportedDensity(devicePixelsPerPixel) +
+           " (set by Xft.dpi or the session's Xft/DPI, QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS or QT_FONT_DPI)";
+}
+
 std::optional<std::string> startQt(int& argc, char** argv)
 {
+    if (auto cannot = tooFewFiles())
+        return cannot;
+    if (auto cannot = tooLittleAddressSpace())
+        return cannot;
     const std::string platform = choosePlatform(argc, argv);
     if (onlyX11(platform))
         if (auto cannot = cannotShowOn(optionValue(argc, argv, "-display"), waylandSession()))
@@ -166,6 +227,11 @@ std::optional<std::string> startQt(int& argc, char** argv)
         stopApplication();
         return failure;
     }
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (auto cannot = cannotDrawAt(screen->devicePixelRatio())) {
+            stopApplication();
+            return cannot;
+        }
     return std::nullopt;
 }
 

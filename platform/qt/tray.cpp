@@ -1,8 +1,9 @@
 // The notification area on Qt: each icon of the run time's table (shell.h)
 // shown through a StatusNotifierItem host as an item of the program's
 // own (sni.h), which also exports the menu a right click opens, or else
-// docked over XEmbed as a QSystemTrayIcon. What the host or Qt reports
-// about the mouse becomes the mouse messages a shell sends for them.
+// docked over XEmbed as a QSystemTrayIcon; which of the two follows the
+// session as its hosts come and go. What the host or Qt reports about the
+// mouse becomes the mouse messages a shell sends for them.
 #include "../backend.h"
 #include "../formcore.h"
 #include "../menus.h"
@@ -12,12 +13,18 @@
 #include "qtbackend.h"
 #include "sni.h"
 #include "window.h"
+#include "xcb.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -26,40 +33,185 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform::qt {
 
 namespace {
 
-// Whether the icons show through a StatusNotifierItem host rather than
-// docking over XEmbed: through a host if the session bus has a watcher that
-// says, in a property it declares, that a host is registered. Asked once,
-// as the first icon is made, the way Qt asks and caches for its own first
-// icon, so that the QSystemTrayIcons made for XEmbed are of the same mind
-// for the whole run.
-bool askStatusNotifierHost()
+// How the icons show: as items a StatusNotifierItem host shows, or docked
+// into an XEmbed tray (or waiting, undocked, for one to come).
+enum class Route { StatusNotifier, XEmbed };
+
+const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
+constexpr int BusAnswerMs = 2000; // a watcher that does not answer by then has no host
+
+bool offTheScreen()
 {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
-        return false;
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    if (!bus.interface()->isServiceRegistered(watcher))
-        return false;
-    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-    return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-bool throughStatusNotifier()
+// Whether an XEmbed tray holds the screen's tray selection now.
+bool xembedTrayThere()
 {
-    if (assumedStatusNotifierHost)
-        return *assumedStatusNotifierHost;
-    static const bool sni = askStatusNotifierHost();
-    return sni;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const auto [tray] = atoms(c, {"_NET_SYSTEM_TRAY_S0"});
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, tray), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
 }
+
+// The session's notification areas as they come and go: a watcher on the
+// session bus that says a host is registered, and an XEmbed tray on the
+// screen. A host on the bus is preferred; with neither there, the icons
+// stay as they are, for a panel that restarts to find them again (an item
+// registers anew with a watcher that comes back, a docked icon docks again
+// into a tray that does). Every change is told to the icons at once, so an
+// icon shows through whichever came within the moment it took to ask.
+//
+// The QSystemTrayIcons made for XEmbed are only made while no host is on
+// the bus: Qt, asked for its first icon, asks the bus too and keeps the
+// answer for the run, and would otherwise make its own item for good.
+class Hosts : public QAbstractNativeEventFilter {
+public:
+    static Hosts& get()
+    {
+        static auto* hosts = new Hosts; // lives as long as the application's connections
+        return *hosts;
+    }
+
+    // Known once the bus answered, or could not.
+    std::optional<Route> route() const
+    {
+        if (assumedStatusNotifierHost)
+            return *assumedStatusNotifierHost ? Route::StatusNotifier : Route::XEmbed;
+        return route_;
+    }
+
+    void follow(std::function<void()> changed)
+    {
+        changed_ = std::move(changed);
+        if (started_ || assumedStatusNotifierHost)
+            return;
+        started_ = true;
+        if (offTheScreen()) {
+            route_ = Route::XEmbed;
+            return;
+        }
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            auto* watcher = new QDBusServiceWatcher(
+                WatcherService, bus,
+                QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, &guard_);
+            QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, &guard_, [this] { askBus(); });
+            // A host that comes or goes while the watcher stays (Plasma's
+            // shell restarting under kded). QtDBus delivers a bus signal to
+            // a slot only: the timer's, which asks again.
+            hostsChanged_.setSingleShot(true);
+            hostsChanged_.setInterval(0);
+            QObject::connect(&hostsChanged_, &QTimer::timeout, &guard_, [this] { askBus(); });
+            for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+                bus.connect(WatcherService, WatcherPath, WatcherService, QLatin1String(signal), &hostsChanged_,
+                            SLOT(start()));
+        }
+        if (connection())
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        askBus();
+    }
+
+private:
+    Hosts() = default;
+
+    // Whether the watcher, if there is one, has a host, asked without
+    // waiting for the answer: the hands go on meanwhile.
+    void askBus()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            hostOnBus_ = false;
+            decide();
+            return;
+        }
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            WatcherService, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+        const int asked = ++asked_;
+        auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(get, BusAnswerMs), &guard_);
+        QObject::connect(pending, &QDBusPendingCallWatcher::finished, &guard_,
+                         [this, asked](QDBusPendingCallWatcher* w) {
+                             w->deleteLater();
+                             if (asked == asked_) // else a later question is under way
+                                 answered(QDBusPendingReply<QDBusVariant>(*w));
+                         });
+    }
+
+    // A watcher too busy to answer in time (a shell still starting) is
+    // asked again, and meanwhile the icons stay as they are: it is there,
+    // and its host most likely with it.
+    void answered(const QDBusPendingReply<QDBusVariant>& reply)
+    {
+        const QDBusError::ErrorType error = reply.isError() ? reply.error().type() : QDBusError::NoError;
+        if (error == QDBusError::NoReply || error == QDBusError::Timeout || error == QDBusError::TimedOut) {
+            QTimer::singleShot(0, &guard_, [this] { askBus(); });
+            if (route_)
+                return;
+        }
+        hostOnBus_ = reply.isValid() && reply.value().variant().toBool();
+        decide();
+    }
+
+    void decide()
+    {
+        std::optional<Route> now = route_;
+        if (hostOnBus_.value_or(false))
+            now = Route::StatusNotifier;
+        else if (!route_ || xembedTrayThere())
+            now = Route::XEmbed;
+        if (now == route_)
+            return;
+        route_ = now;
+        if (changed_)
+            changed_();
+    }
+
+    // A tray that takes the screen's selection says so to every client
+    // with a MANAGER message on the root window.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || route_ != Route::StatusNotifier || hostOnBus_.value_or(true))
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (m->format == 32 && m->type == manager())
+            QTimer::singleShot(0, &guard_, [this] { decide(); });
+        return false;
+    }
+
+    xcb_atom_t manager()
+    {
+        if (!manager_)
+            manager_ = atoms(connection(), {"MANAGER"})[0];
+        return manager_;
+    }
+
+    bool started_ = false;
+    std::optional<bool> hostOnBus_;
+    std::optional<Route> route_;
+    int asked_ = 0;
+    xcb_atom_t manager_ = XCB_NONE;
+    std::function<void()> changed_;
+    QTimer hostsChanged_;
+    QObject guard_;
+};
 
 shell::NotificationArea& area()
 {
@@ -83,26 +235,41 @@ bool windowSettled(Handle hWnd)
 constexpr int SettleStepMs = 20;
 constexpr int SettleTries = 100;
 
-void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason);
+void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason, Route from);
 void chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* item);
 void refreshExportedMenusLater();
+void useStartupId(Handle hWnd, const std::string& id);
 
 class TrayIcon;
+std::vector<TrayIcon*>& icons()
+{
+    static std::vector<TrayIcon*> all;
+    return all;
+}
+
 std::vector<TrayIcon*>& exporting()
 {
     static std::vector<TrayIcon*> icons; // those shown through a StatusNotifierItem host
     return icons;
 }
 
+void followTheSession();
+
 class TrayIcon : public backend::IconPeer {
 public:
     explicit TrayIcon(const backend::NotifyIcon& data) : hWnd_(data.hWnd), uID_(data.uID), data_(data)
     {
+        icons().push_back(this);
+        Hosts::get().follow(followTheSession);
         // Made once the event loop runs and the window is on the screen.
         QTimer::singleShot(0, &guard_, [this] { materialise(SettleTries); });
     }
 
-    ~TrayIcon() override { std::erase(exporting(), this); }
+    ~TrayIcon() override
+    {
+        std::erase(icons(), this);
+        std::erase(exporting(), this);
+    }
 
     bool update(const backend::NotifyIcon& data) override
     {
@@ -134,8 +301,15 @@ public:
         if (qtIcon_)
             emit qtIcon_->activated(reason);
         else if (item_)
-            post(hWnd_, uID_, reason);
+            post(hWnd_, uID_, reason, Route::StatusNotifier);
         return qtIcon_ || item_;
+    }
+
+    // Shown the way the session now has, once it is shown at all.
+    void follow()
+    {
+        if (settled_)
+            showThrough();
     }
 
 private:
@@ -145,17 +319,31 @@ private:
             QTimer::singleShot(SettleStepMs, &guard_, [this, triesLeft] { materialise(triesLeft - 1); });
             return;
         }
-        if (throughStatusNotifier()) {
-            makeItem();
+        settled_ = true;
+        showThrough();
+    }
+
+    void showThrough()
+    {
+        const std::optional<Route> route = Hosts::get().route();
+        if (!route)
+            return; // followed once the bus has answered
+        if (*route == Route::StatusNotifier) {
+            qtIcon_.reset();
+            if (!item_)
+                makeItem();
             return;
         }
+        if (qtIcon_)
+            return;
         // The docked icon is a window of its own, and Qt closes an open menu
         // when it shows one: a right click in the moment before the bell
         // docked lost its menu. The bell waits for the menu to close.
         if (QApplication::activePopupWidget()) {
-            QTimer::singleShot(SettleStepMs, &guard_, [this] { materialise(0); });
+            QTimer::singleShot(SettleStepMs, &guard_, [this] { showThrough(); });
             return;
         }
+        dropItem();
         makeQtIcon();
     }
 
@@ -165,12 +353,22 @@ private:
         const std::uint32_t uID = uID_;
         StatusNotifierItem::Calls calls{
             [hWnd, uID] { return area().menuOf(hWnd, uID); },
-            [hWnd, uID](StatusNotifierItem::Request request) { post(hWnd, uID, reasonFor(request)); },
+            [hWnd, uID](StatusNotifierItem::Request request, const std::string& token) {
+                if (!token.empty())
+                    useStartupId(hWnd, token);
+                post(hWnd, uID, reasonFor(request), Route::StatusNotifier);
+            },
             [hWnd, uID](const Menu* item) { QTimer::singleShot(0, qApp, [=] { chooseFrom(hWnd, uID, item); }); },
         };
         item_ = std::make_unique<StatusNotifierItem>(data_, std::move(calls));
         exporting().push_back(this);
         WatchMenuChecks(refreshExportedMenusLater);
+    }
+
+    void dropItem()
+    {
+        std::erase(exporting(), this);
+        item_.reset();
     }
 
     void makeQtIcon()
@@ -180,7 +378,7 @@ private:
         const std::uint32_t uID = uID_;
         QObject::connect(
             qtIcon_.get(), &QSystemTrayIcon::activated, qApp,
-            [hWnd, uID](QSystemTrayIcon::ActivationReason reason) { dispatch(hWnd, uID, reason); },
+            [hWnd, uID](QSystemTrayIcon::ActivationReason reason) { dispatch(hWnd, uID, reason, Route::XEmbed); },
             Qt::QueuedConnection);
         apply();
         qtIcon_->show();
@@ -188,7 +386,7 @@ private:
 
     void apply()
     {
-        qtIcon_->setIcon(iconFor(data_.hIcon));
+        qtIcon_->setIcon(trayIconFor(data_.hIcon));
         qtIcon_->setToolTip(QString::fromStdString(data_.tip));
     }
 
@@ -208,29 +406,38 @@ private:
     // The handlers run after the event or the call that reported the
     // activity is over: the clock menu can end the program and delete this
     // icon, which is still delivering it.
-    static void post(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason)
+    static void post(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason, Route from)
     {
-        QTimer::singleShot(0, qApp, [=] { dispatch(hWnd, uID, reason); });
+        QTimer::singleShot(0, qApp, [=] { dispatch(hWnd, uID, reason, from); });
     }
 
     Handle hWnd_;
     std::uint32_t uID_;
     backend::NotifyIcon data_;
+    bool settled_ = false;
     std::unique_ptr<StatusNotifierItem> item_;
     std::unique_ptr<QSystemTrayIcon> qtIcon_;
     QObject guard_; // what is still to come for this icon goes with it
 };
+
+void followTheSession()
+{
+    const std::vector<TrayIcon*> all = icons();
+    for (TrayIcon* icon : all)
+        if (std::find(icons().begin(), icons().end(), icon) != icons().end())
+            icon->follow();
+}
 
 // What the host or Qt reports about the mouse over the icon, as the mouse
 // messages a shell sends for it. Qt reports presses; the release that
 // follows each is sent with it. A StatusNotifierItem host never reports a
 // double click, only its primary activation, which therefore stands for the
 // double click.
-void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason)
+void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason, Route from)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        if (throughStatusNotifier())
+        if (from == Route::StatusNotifier)
             area().report(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
         else
             area().report(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP});
@@ -247,6 +454,42 @@ void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason 
     default:
         break;
     }
+}
+
+// The startup identifier a host gave with an activation (on Wayland an
+// XDG activation token), set on the window as X11 startup notification has
+// it: the window manager then lets the activation through as the user's
+// own, as it does for a program started from its launcher. The sequence
+// is told it is over, as the program it started would.
+void useStartupId(Handle hWnd, const std::string& id)
+{
+    xcb_connection_t* c = connection();
+    const Form* form = FormOf(hWnd);
+    auto* window = form ? static_cast<FormWindow*>(CoreOf(*form).window()) : nullptr;
+    if (!c || !window || !window->windowHandle())
+        return;
+    const auto w = xcb_window_t(window->winId());
+    const auto [startupId, utf8, begin, more] =
+        atoms(c, {"_NET_STARTUP_ID", "UTF8_STRING", "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO"});
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, startupId, utf8, 8, std::uint32_t(id.size()), id.data());
+    std::string message = "remove: ID=\"";
+    for (char ch : id) {
+        if (ch == '"' || ch == '\\')
+            message += '\\';
+        message += ch;
+    }
+    message += "\"";
+    message += '\0';
+    for (std::size_t at = 0; at < message.size(); at += 20) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 8;
+        e.window = w;
+        e.type = at == 0 ? begin : more;
+        std::memcpy(e.data.data8, message.data() + at, std::min<std::size_t>(20, message.size() - at));
+        xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&e));
+    }
+    xcb_flush(c);
 }
 
 TrayIcon* iconOf(Handle hWnd, std::uint32_t uID)

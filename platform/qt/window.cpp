@@ -184,6 +184,8 @@ void FormWindow::show(const backend::Placement& placement)
             markDialogFunctions(minButton_, maxButton_);
         applyShape();
         windowHandle()->installEventFilter(this); // its band, once it is on the screen
+        if (buttons_.empty())
+            giveTheKeyboardAPlace();
     }
     // Geometry set on the native window keeps the client area where it is
     // asked to be, whatever frame the window manager adds.
@@ -262,6 +264,8 @@ void FormWindow::setTopMost(bool on)
 bool FormWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == windowHandle() && e->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        if (takesInputOnceExposed_)
+            takeInputAgain();
         if (windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint) != topMost_)
             setTopMost(topMost_);
         // What Qt keeps on the server to show again lacks what ticks sent
@@ -322,6 +326,11 @@ bool FormWindow::activate()
     return true;
 }
 
+bool FormWindow::hasKeyboard() const
+{
+    return !closed_ && isActiveWindow();
+}
+
 void FormWindow::close()
 {
     closed_ = true;
@@ -340,7 +349,9 @@ void FormWindow::addButton(CommandButton& button, const Rect& place, const Font&
     widget->setAutoDefault(false);
     widget->setDefault(button.Default);
     CommandButton* target = &button;
-    connect(widget, &QPushButton::clicked, this, [this, target] {
+    // Connected in the button's own name: Qt tells a screen reader that a
+    // button controls whatever its click is connected to.
+    connect(widget, &QPushButton::clicked, widget, [this, target] {
         if (!closed_)
             events::Click(*target);
     });

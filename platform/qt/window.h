@@ -60,8 +60,10 @@ public:
     void setTopMost(bool topMost) override;
     void setShape(const Region* shape) override;
     bool activate() override;
+    bool hasKeyboard() const override;
     void moveWithMouse() override;
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    void bringMenuForward() override;
     void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
@@ -73,9 +75,17 @@ public:
     Handle handle() const { return hWnd_; }
     bool closed() const { return closed_; }
     QPushButton* buttonOf(const CommandButton& button) const;
+    // What holds the keyboard in a clock's window: its face (accessible.cpp).
+    QWidget* face() const { return face_; }
     // Moves the window onto the nearest of the screens (in pixels of the
     // desktop) when it is no longer wholly on them.
     void keepOnScreens(const std::vector<Rect>& screens);
+    // A window manager took the screen while the window was shown (x11.cpp):
+    // once it has taken the window in, the window is shown to it afresh, as
+    // at its start. wmStateChanged is each change of the window's WM_STATE
+    // meanwhile, at the server's time.
+    void windowManagerCame();
+    void wmStateChanged(bool withdrawn, std::uint32_t time);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,8 +110,14 @@ private:
     void markEveryWorkspace(); // x11.cpp
     void askForEveryWorkspace(); // x11.cpp
     void showWithoutTakingTheKeyboard(); // x11.cpp
+    void takeNoInputUntilExposed(); // x11.cpp
+    void takeInputAgain(); // x11.cpp, once shown that way
+    void mapAgain(std::uint32_t time); // x11.cpp
     bool askToBeActivated(); // x11.cpp
     void applyShape();
+    // Where the keyboard goes in a window with no control to take it: the
+    // window itself, or a clock's face (accessible.cpp).
+    void giveTheKeyboardAPlace();
 
     Form& form_;
     Handle hWnd_;
@@ -114,12 +130,20 @@ private:
     bool shownOnce_ = false;
     bool closed_ = false;
     bool topMost_ = false; // the band asked for, applied once the window is exposed
+    // Shown without taking the keyboard: mapped as a window that takes no
+    // input, and given its own protocols back once it is on the screen.
+    bool takesInputOnceExposed_ = false;
+    std::vector<std::uint32_t> heldProtocols_;
+    // Shown again to a window manager that came after the window was shown:
+    // waiting for it to take the window in, then for it to let it go.
+    enum class LateManager { Settled, TakingIn, LettingGo } lateManager_ = LateManager::Settled;
     std::optional<QRegion> shape_;
     // What the shape cuts away, in device pixels at the scale it was worked
     // out for: left fully transparent where the window has an alpha channel.
     Region cutAway_;
     qreal cutAwayScale_ = 0;
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
+    QWidget* face_ = nullptr;
     QPoint pressOffset_; // where in the window the last press was
     struct DirectSend {
         void* connection = nullptr; // the application's, while it lasts

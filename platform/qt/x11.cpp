@@ -1,13 +1,18 @@
 // The few things Qt does not say or do about X11: whether the display can
 // show the clock at all, whether a window manager or a compositor runs, no
 // taskbar button, every workspace, a window shown without taking the
-// keyboard, activation as a pager asks for it, and a tick's pixels sent
-// straight to the window.
+// keyboard, and shown again to a window manager that comes after it,
+// activation as a pager asks for it, what other clients send or do to the
+// program's windows, and a tick's pixels sent straight to the window.
+#include "../ending.h"
 #include "qtbackend.h"
 #include "window.h"
 #include "xcb.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 #include <fcntl.h>
@@ -19,8 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 // Last: its macros (None, Bool, Status) are nobody else's business here.
 #include <X11/Xlib.h>
@@ -171,22 +179,182 @@ std::optional<std::string> cannotShowOn(const char* displayName, bool waylandSes
     return problem;
 }
 
+namespace {
+
+// Asked once, and told again when a window manager takes the screen: the
+// answer decides whether top-most windows must raise themselves, and
+// asking at every tick would cost a round trip.
+std::optional<bool>& managerKnown()
+{
+    static std::optional<bool> running;
+    return running;
+}
+
+} // namespace
+
 bool windowManagerRunning()
 {
-    // Asked once: the answer decides whether top-most windows must raise
-    // themselves, and asking at every tick would cost a round trip.
-    static const bool running = [] {
+    std::optional<bool>& running = managerKnown();
+    if (!running) {
         xcb_connection_t* c = connection();
         if (!c)
             return true;
         const auto [check] = atoms(c, {"_NET_SUPPORTING_WM_CHECK"});
         auto* reply =
             xcb_get_property_reply(c, xcb_get_property(c, 0, rootOf(c), check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        const bool found = reply && xcb_get_property_value_length(reply) >= 4;
+        running = reply && xcb_get_property_value_length(reply) >= 4;
         std::free(reply);
-        return found;
-    }();
-    return running;
+    }
+    return *running;
+}
+
+namespace {
+
+FormWindow* formWindowOf(xcb_window_t window)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<FormWindow*>(w))
+            if (form->windowHandle() && static_cast<xcb_window_t>(form->windowHandle()->winId()) == window)
+                return form;
+    return nullptr;
+}
+
+// What other clients tell the program's windows, and what the display
+// says of them, that Qt does not look at: a window manager taking the
+// screen, a window manager's word on a window, a window destroyed by
+// another client, and client messages that are none of the program's.
+class DisplayEvents : public QAbstractNativeEventFilter {
+public:
+    explicit DisplayEvents(xcb_connection_t* c, int screen)
+    {
+        const std::string manager = "WM_S" + std::to_string(screen);
+        const char* const names[] = {manager.c_str(), "WM_STATE",     "WM_PROTOCOLS",         "WM_DELETE_WINDOW",
+                                     "WM_TAKE_FOCUS", "_NET_WM_PING", "_NET_WM_SYNC_REQUEST", "_XEMBED"};
+        const auto found = atoms(c, names);
+        std::tie(screenManager_, wmState_, protocols_) = std::tuple(found[0], found[1], found[2]);
+        spoken_.assign(found.begin() + 3, found.end() - 1);
+        embed_ = found.back();
+        root_ = rootOf(c);
+        managerWindow_ = selectionOwner(screenManager_);
+        // Qt has asked the server for XFixes' version, as XFixes wants
+        // before it answers anything else.
+        if (const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+            fixes && fixes->present) {
+            ownerChanged_ = fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+            xcb_xfixes_select_selection_input(c, root_, screenManager_,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+            xcb_flush(c);
+        }
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) == ownerChanged_) {
+            const auto* n = static_cast<const xcb_xfixes_selection_notify_event_t*>(message);
+            if (n->selection == screenManager_)
+                ownerMayHaveChanged();
+            return false;
+        }
+        switch (event->response_type & 0x7F) {
+        case XCB_CLIENT_MESSAGE:
+            return clientMessage(*static_cast<const xcb_client_message_event_t*>(message));
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* p = static_cast<const xcb_property_notify_event_t*>(message);
+            if (p->atom == wmState_)
+                if (FormWindow* form = formWindowOf(p->window))
+                    form->wmStateChanged(p->state == XCB_PROPERTY_DELETE || withdrawn(p->window), p->time);
+            return false;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            // Only another client destroys a window the run time still
+            // shows (Qt makes a new one before it lets the old go). The
+            // program cannot go on without it, and says so.
+            const auto* d = static_cast<const xcb_destroy_notify_event_t*>(message);
+            if (FormWindow* form = formWindowOf(d->window); form && !form->closed())
+                Fail("another program destroyed its window");
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool clientMessage(const xcb_client_message_event_t& m)
+    {
+        if (m.window == root_)
+            return false;
+        // To a window of the program's: the window manager's protocols the
+        // window lists, and the tray's embedding. Anything else is none of
+        // the program's, and goes without a word (Qt would warn of each).
+        if (m.format != 32)
+            return false;
+        if (m.type == embed_)
+            return false;
+        if (m.type == protocols_ && std::find(spoken_.begin(), spoken_.end(), m.data.data32[0]) != spoken_.end())
+            return false;
+        return true;
+    }
+
+    static xcb_window_t selectionOwner(xcb_atom_t selection)
+    {
+        xcb_connection_t* c = connection();
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+        const xcb_window_t owner = reply ? reply->owner : XCB_NONE;
+        std::free(reply);
+        return owner;
+    }
+
+    bool withdrawn(xcb_window_t window)
+    {
+        xcb_connection_t* c = connection();
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState_, wmState_, 0, 1), nullptr);
+        const bool none = !reply || xcb_get_property_value_length(reply) < 4 ||
+                          *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 0;
+        std::free(reply);
+        return none;
+    }
+
+    // A window manager takes the screen by its selection (ICCCM): a new
+    // owner is one that came. The owner is asked, not taken from the event,
+    // which another client could have sent.
+    void ownerMayHaveChanged()
+    {
+        const xcb_window_t owner = selectionOwner(screenManager_);
+        if (owner == managerWindow_)
+            return;
+        managerWindow_ = owner;
+        if (owner == XCB_NONE)
+            return;
+        managerKnown() = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<FormWindow*>(w))
+                form->windowManagerCame();
+    }
+
+    xcb_atom_t screenManager_ = XCB_NONE, wmState_ = XCB_NONE, protocols_ = XCB_NONE;
+    xcb_atom_t embed_ = XCB_NONE;
+    int ownerChanged_ = -1; // XFixes' event, where the server has XFixes
+    std::vector<xcb_atom_t> spoken_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_window_t managerWindow_ = XCB_NONE; // the screen's window manager's, as last seen
+};
+
+} // namespace
+
+void watchTheDisplay()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = connection();
+    if (!x11 || !x11->display() || !c)
+        return;
+    static DisplayEvents events(c, DefaultScreen(x11->display()));
+    qApp->installNativeEventFilter(&events);
 }
 
 bool compositorDrawsWindows()
@@ -311,6 +479,9 @@ void FormWindow::markSkipTaskbar()
 
 namespace {
 
+// How long a window manager may take to let a withdrawn window go.
+constexpr int LetGoWithinMs = 2000;
+
 // EWMH's "all desktops", for _NET_WM_DESKTOP.
 constexpr std::uint32_t AllWorkspaces = 0xFFFFFFFF;
 // Where a request to the window manager comes from: a pager, or anything
@@ -348,26 +519,175 @@ void FormWindow::markEveryWorkspace()
     xcb_flush(c);
 }
 
+namespace {
+
+// ICCCM's input hint in WM_HINTS, the rest of the hints as they are: Qt
+// reads them back from the server before it changes them.
+void setInputHint(xcb_connection_t* c, xcb_window_t window, bool input)
+{
+    enum : std::uint32_t { InputHint = 1 };
+    std::uint32_t hints[9] = {};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+    if (reply && reply->format == 32)
+        std::memcpy(hints, xcb_get_property_value(reply),
+                    std::min<std::size_t>(sizeof hints, std::size_t(xcb_get_property_value_length(reply))));
+    std::free(reply);
+    hints[0] |= InputHint;
+    hints[1] = input ? 1 : 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+}
+
+} // namespace
+
 void FormWindow::showWithoutTakingTheKeyboard()
 {
-    // A user time of 0 says the window is not to be focused as it maps. Qt
-    // writes it on a window of its own that it names for the purpose, and
-    // takes it off the window itself; the window managers tried (openbox,
-    // KWin, IceWM) read it only from the window itself when it maps. So it
-    // is written there too, with the server held between Qt's map and the
-    // write, so the window manager reads it before it decides.
-    xcb_connection_t* c = connection();
-    if (!c) {
-        QWidget::show();
-        return;
+    // The window maps as one that takes no input (ICCCM's "no input"
+    // model: the input hint off, no WM_TAKE_FOCUS), which no window manager
+    // gives the keyboard, and takes input again once it is on the screen,
+    // so a click still gives it the keyboard.
+    //
+    // Not by a user time of 0, EWMH's way of saying the same: KWin and
+    // IceWM answer it by asking for the user's attention (IceWM with a
+    // taskbar button), and IceWM reads it only from the window itself,
+    // where Qt writes it on a window of its own. So the window maps with no
+    // user time at all: Qt writes one only once it has seen an event with
+    // a time, which at the first show, before the event loop runs, it has
+    // not. KWin then goes by the time the window was made, later than the
+    // user's last action: it lets the window come up, finds it takes no
+    // input, and neither focuses nor flags it.
+    //
+    // Nothing here holds the server: a show can wait on other clients (Qt's
+    // accessibility connects to the session bus, which may be started
+    // through the X server itself), and a grab held meanwhile would freeze
+    // the whole display.
+    if (connection()) {
+        takeNoInputUntilExposed();
+        windowHandle()->setProperty("_q_showWithoutActivating", false);
     }
-    xcb_grab_server(c);
     QWidget::show();
+}
+
+void FormWindow::takeNoInputUntilExposed()
+{
+    xcb_connection_t* c = connection();
+    const auto window = static_cast<xcb_window_t>(windowHandle()->winId());
+    const auto [protocols, takeFocus] = atoms(c, {"WM_PROTOCOLS", "WM_TAKE_FOCUS"});
+    if (!takesInputOnceExposed_) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
+        heldProtocols_.clear();
+        if (reply && reply->format == 32) {
+            const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            heldProtocols_.assign(listed, listed + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+    }
+    std::vector<xcb_atom_t> noInput;
+    std::copy_if(heldProtocols_.begin(), heldProtocols_.end(), std::back_inserter(noInput),
+                 [dropped = takeFocus](xcb_atom_t a) { return a != dropped; });
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(noInput.size()), noInput.data());
+    setInputHint(c, window, false);
+    takesInputOnceExposed_ = true;
+}
+
+void FormWindow::takeInputAgain()
+{
+    takesInputOnceExposed_ = false;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    const auto window = static_cast<xcb_window_t>(windowHandle()->winId());
+    const auto [protocols] = atoms(c, {"WM_PROTOCOLS"});
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(heldProtocols_.size()), heldProtocols_.data());
+    setInputHint(c, window, true);
+    xcb_flush(c);
+}
+
+// A window shown while no window manager ran was mapped as it stood, at
+// the place Qt gave it, with nobody to read what it asked for. A window
+// manager that comes later takes it in as it finds it, and never reads
+// again what a window asks for only as it maps: to be above the others
+// and left the keyboard alone. So once the newcomer has taken the window in
+// (it writes WM_STATE), the window is withdrawn and, once the window
+// manager has let it go (WM_STATE gone), mapped again, as a new window is:
+// placed by the window manager unless the user moved it meanwhile, on
+// every workspace, with no taskbar entry, and above the others once it is
+// on the screen again.
+void FormWindow::windowManagerCame()
+{
+    if (closed_ || !QWidget::isVisible() || activateWhenShown_ || !connection())
+        return;
+    lateManager_ = LateManager::TakingIn;
+    // It may have taken the window in already.
+    xcb_connection_t* c = connection();
+    const auto [wmState] = atoms(c, {"WM_STATE"});
+    const auto window = static_cast<xcb_window_t>(windowHandle()->winId());
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 1), nullptr);
+    const bool takenIn = reply && xcb_get_property_value_length(reply) >= 4 &&
+                         *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) != 0;
+    std::free(reply);
+    if (takenIn)
+        wmStateChanged(false, XCB_CURRENT_TIME);
+}
+
+void FormWindow::wmStateChanged(bool withdrawn, std::uint32_t time)
+{
+    xcb_connection_t* c = connection();
+    if (!c || closed_)
+        return;
+    const auto window = static_cast<xcb_window_t>(windowHandle()->winId());
+    if (lateManager_ == LateManager::TakingIn && !withdrawn) {
+        lateManager_ = LateManager::LettingGo;
+        xcb_unmap_window(c, window);
+        // ICCCM's withdrawal: the unmap, and its notice to the root.
+        // (An event sent is 32 bytes, more than this one's own.)
+        union {
+            xcb_unmap_notify_event_t event;
+            char sent[32];
+        } notice{};
+        notice.event.response_type = XCB_UNMAP_NOTIFY;
+        notice.event.event = rootOf(c);
+        notice.event.window = window;
+        xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       notice.sent);
+        xcb_flush(c);
+        // A window manager that never says it let the window go.
+        QTimer::singleShot(LetGoWithinMs, this, [this] {
+            if (lateManager_ == LateManager::LettingGo)
+                mapAgain(XCB_CURRENT_TIME);
+        });
+    } else if (lateManager_ == LateManager::LettingGo && withdrawn) {
+        mapAgain(time);
+    }
+}
+
+void FormWindow::mapAgain(std::uint32_t time)
+{
+    lateManager_ = LateManager::Settled;
+    xcb_connection_t* c = connection();
+    const auto window = static_cast<xcb_window_t>(windowHandle()->winId());
+    // What the window manager took off as it let the window go.
+    if (!showInTaskbar_)
+        markSkipTaskbar();
+    if (onEveryWorkspace_)
+        markEveryWorkspace();
+    // The band is asked for once the window is on the screen again.
+    if (topMost_)
+        windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
+    takeNoInputUntilExposed();
+    // A user time as fresh as the window manager's last word, later than
+    // any the user gave another window, so KWin does not hold the window
+    // back and flag it; any the window had from before is older.
     const auto [userTime] = atoms(c, {"_NET_WM_USER_TIME"});
-    const std::uint32_t never = 0;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(windowHandle()->winId()), userTime,
-                        XCB_ATOM_CARDINAL, 32, 1, &never);
-    xcb_ungrab_server(c);
+    if (time != XCB_CURRENT_TIME)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, userTime, XCB_ATOM_CARDINAL, 32, 1, &time);
+    else
+        xcb_delete_property(c, window, userTime);
+    xcb_map_window(c, window);
     xcb_flush(c);
 }
 

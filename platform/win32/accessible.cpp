@@ -514,6 +514,16 @@ void accessibleGone(FormWindow& window)
     object->Release();
 }
 
+// Windows tells a screen reader that a window took the keyboard; Wine does
+// only where the keyboard came from another window of the same thread, so
+// a clock that takes it from another program, or from no window, is told
+// here.
+void FormWindow::keyboardCame(HWND from)
+{
+    if (!from && underWine())
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+}
+
 void FormWindow::accessibleValueChanged()
 {
     if (!closed_ && objects().count(this))

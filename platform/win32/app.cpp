@@ -123,6 +123,8 @@ std::optional<std::string> makeMessageWindow()
            (underWine() ? "; Wine has no display for it: is DISPLAY set, and an X server running there?" : "");
 }
 
+} // namespace
+
 // Tab, Enter and Escape go to a form's buttons as in a dialog.
 bool dialogMessage(MSG& msg)
 {
@@ -131,8 +133,6 @@ bool dialogMessage(MSG& msg)
     HWND top = GetAncestor(msg.hwnd, GA_ROOT);
     return top && windowOf(top) && IsDialogMessageW(top, &msg);
 }
-
-} // namespace
 
 HINSTANCE instance()
 {
@@ -148,24 +148,6 @@ void closeRequested()
 {
     if (onCloseRequest)
         onCloseRequest();
-}
-
-// Everything that is due, without waiting, for tests, which run no loop
-// that the program's end would end.
-bool pumpMessages()
-{
-    MSG msg;
-    bool any = false;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        any = true;
-        if (msg.message == WM_QUIT)
-            continue;
-        if (!dialogMessage(msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    return any;
 }
 
 } // namespace platform::win32

@@ -25,24 +25,15 @@ const HANDLE PerMonitorAwareV2 = reinterpret_cast<HANDLE>(-4); // DPI_AWARENESS_
 constexpr int ProcessPerMonitorDpiAware = 2; // PROCESS_PER_MONITOR_DPI_AWARE
 constexpr int EffectiveDpi = 0; // MDT_EFFECTIVE_DPI
 
-struct Later {
-    BOOL(WINAPI* setProcessDpiAwarenessContext)(HANDLE) = nullptr;
-    HRESULT(WINAPI* setProcessDpiAwareness)(int) = nullptr;
-    UINT(WINAPI* getDpiForWindow)(HWND) = nullptr;
-    HRESULT(WINAPI* getDpiForMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;
-    BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
-    int(WINAPI* getSystemMetricsForDpi)(int, UINT) = nullptr;
-};
-
 template <typename F>
 void find(HMODULE module, const char* name, F& into)
 {
     into = module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 
-Later lookUp()
+LaterFunctions lookUp()
 {
-    Later f;
+    LaterFunctions f;
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     find(user32, "SetProcessDpiAwarenessContext", f.setProcessDpiAwarenessContext);
     find(user32, "GetDpiForWindow", f.getDpiForWindow);
@@ -56,22 +47,19 @@ Later lookUp()
     return f;
 }
 
-bool asIfWindows7 = false;
-
-const Later& later()
-{
-    static const Later found = lookUp();
-    static const Later none;
-    return asIfWindows7 ? none : found;
-}
-
 } // namespace
+
+LaterFunctions& later()
+{
+    static LaterFunctions found = lookUp();
+    return found;
+}
 
 void makeProcessDpiAware()
 {
     // Each fails where the manifest has made the choice already, which then
     // stands: an awareness once set is never changed.
-    const Later& f = later();
+    const LaterFunctions& f = later();
     if (f.setProcessDpiAwarenessContext)
         f.setProcessDpiAwarenessContext(PerMonitorAwareV2);
     else if (f.setProcessDpiAwareness)
@@ -91,7 +79,7 @@ UINT systemDpi()
 
 UINT dpiOf(HWND hwnd)
 {
-    const Later& f = later();
+    const LaterFunctions& f = later();
     if (hwnd && f.getDpiForWindow)
         if (const UINT dpi = f.getDpiForWindow(hwnd))
             return dpi;
@@ -105,7 +93,7 @@ UINT dpiOf(HWND hwnd)
 
 bool adjustWindowRect(RECT& rect, DWORD style, DWORD exStyle, UINT dpi)
 {
-    const Later& f = later();
+    const LaterFunctions& f = later();
     if (f.adjustWindowRectExForDpi)
         return f.adjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi) != FALSE;
     return AdjustWindowRectEx(&rect, style, FALSE, exStyle) != FALSE;
@@ -113,15 +101,10 @@ bool adjustWindowRect(RECT& rect, DWORD style, DWORD exStyle, UINT dpi)
 
 int systemMetric(int index, UINT dpi)
 {
-    const Later& f = later();
+    const LaterFunctions& f = later();
     if (f.getSystemMetricsForDpi)
         return f.getSystemMetricsForDpi(index, dpi);
     return MulDiv(GetSystemMetrics(index), int(dpi), int(systemDpi()));
-}
-
-void actAsWindows7(bool on)
-{
-    asIfWindows7 = on;
 }
 
 } // namespace platform::win32

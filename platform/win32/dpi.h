@@ -16,7 +16,17 @@ UINT dpiOf(HWND hwnd); // of the monitor the window is on, where the system know
 bool adjustWindowRect(RECT& rect, DWORD style, DWORD exStyle, UINT dpi);
 int systemMetric(int index, UINT dpi); // GetSystemMetrics at that density
 
-// For tests: do without the functions later Windows added, as Windows 7 does.
-void actAsWindows7(bool on);
+// The functions of later Windows that stand behind those above, as the
+// system was found to have them (dpi.cpp): each null where it has not, as
+// all are on Windows 7, or on a system a test makes of it.
+struct LaterFunctions {
+    BOOL(WINAPI* setProcessDpiAwarenessContext)(HANDLE) = nullptr;
+    HRESULT(WINAPI* setProcessDpiAwareness)(int) = nullptr;
+    UINT(WINAPI* getDpiForWindow)(HWND) = nullptr;
+    HRESULT(WINAPI* getDpiForMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;
+    BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+    int(WINAPI* getSystemMetricsForDpi)(int, UINT) = nullptr;
+};
+LaterFunctions& later();
 
 } // namespace platform::win32

@@ -50,6 +50,7 @@ public:
         if (!hwnd_)
             return;
         ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+        takeMessageNow();
     }
     ~KeyboardHolder()
     {
@@ -62,6 +63,18 @@ public:
     HWND hwnd() const { return hwnd_; }
 
 private:
+    // Wine hands the X server, as the time of the change of focus, the time
+    // of the last message this thread took, which may be the last tick's,
+    // up to a second old: the server ignores a change older than the click
+    // the user has made since in another window. A message posted now and
+    // taken makes it now.
+    void takeMessageNow() const
+    {
+        PostMessageW(hwnd_, WM_NULL, 0, 0);
+        MSG msg;
+        PeekMessageW(&msg, hwnd_, WM_NULL, WM_NULL, PM_REMOVE);
+    }
+
     HWND hwnd_ = nullptr;
 };
 
@@ -87,12 +100,27 @@ Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional
     const KeyboardHolder holder(at, inShellReport_);
     HWND owner = holder.hwnd() ? holder.hwnd() : hwnd_;
     SetForegroundWindow(owner);
+    // A menu opened from the keyboard starts on its first item, as the Down
+    // key chooses it: the system's opens with none chosen. The menu's own
+    // loop takes the key from the queue.
+    if (place)
+        PostMessageW(owner, WM_KEYDOWN, VK_DOWN, 0);
+    menuOwner_ = owner;
     const UINT chosen =
         UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, owner, nullptr));
+    menuOwner_ = nullptr;
     PostMessageW(hwnd_, WM_NULL, 0, 0);
     DestroyMenu(menu); // and its submenus
     auto it = items.find(chosen);
     return it == items.end() ? nullptr : it->second;
+}
+
+// The system keeps a menu above other windows; it keeps the keyboard only
+// while its owner is the foreground window.
+void FormWindow::bringMenuForward()
+{
+    if (menuOwner_)
+        SetForegroundWindow(menuOwner_);
 }
 
 } // namespace platform::win32

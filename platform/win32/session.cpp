@@ -1,10 +1,14 @@
 // One clock a desktop session on Windows. A mutex named in the session's
 // own namespace says whether one runs: the system makes it once, so of two
 // programs started at the same instant exactly one is the first. A later
-// start finds the first one's window for the purpose and posts it a message
-// registered under the program's name, lets it take the foreground the
-// user's start gave this one, and ends.
+// start finds the first one's window for the purpose and sends it a message
+// registered under the program's name, which the first acknowledges; lets
+// it take the foreground the user's start gave this one, and ends. A start
+// that gets no acknowledgement says so and fails: another program holds
+// the name, or the first is stopped or hung.
 #include "win32.h"
+
+#include "../ending.h"
 
 namespace platform::win32 {
 
@@ -15,6 +19,11 @@ constexpr wchar_t ListenerClass[] = L"MirvaleSession";
 // instant later may look before it is there.
 constexpr int FindTries = 100;
 constexpr DWORD FindStepMs = 20;
+// The first answers as soon as its thread takes messages, which it may
+// begin to only once its clock is up.
+constexpr UINT AnswerWithinMs = 5000;
+// The first's answer: what no window answers a message it does not know.
+constexpr LRESULT Acknowledged = 0x4D31;
 
 struct Holder {
     HANDLE mutex = nullptr; // held until the run ends (letSessionGo)
@@ -34,8 +43,11 @@ LRESULT CALLBACK listen(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg != 0 && msg == holder().startedAgain) {
         if (holder().run)
             backend::post(holder().run);
-        return 0;
+        return Acknowledged;
     }
+    // Nobody's to close: it goes with the claim (letSessionGo).
+    if (msg == WM_CLOSE)
+        return 0;
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -61,6 +73,20 @@ HWND findListener(const std::wstring& name)
     return nullptr;
 }
 
+// The first start told, and letting it take the foreground; whether it
+// acknowledged that.
+bool toldTheFirst(const std::wstring& name, UINT message)
+{
+    HWND first = findListener(name);
+    if (!first)
+        return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(first, &process);
+    AllowSetForegroundWindow(process);
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(first, message, 0, 0, SMTO_NORMAL, AnswerWithinMs, &answer) && answer == Acknowledged;
+}
+
 } // namespace
 
 // The run is over: a later start, in this process too, may be the one.
@@ -83,20 +109,21 @@ SessionClaim claimSession(const std::string& name, std::function<void()> started
     using namespace win32;
     const std::wstring wide = widen(name);
     const UINT message = RegisterWindowMessageW((wide + L".StartedAgain").c_str());
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + wide).c_str());
-    if (!mutex)
-        return SessionClaim::Unknown;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) {
-        holder() = {mutex, makeListener(wide), message, std::move(startedAgain)};
-        return SessionClaim::Claimed;
+    // A second look where the first did not answer: it may have ended
+    // meanwhile, and the name be free.
+    for (int look = 0; look < 2; ++look) {
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, (L"Local\\" + wide).c_str());
+        if (!mutex)
+            return SessionClaim::Unknown;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            holder() = {mutex, makeListener(wide), message, std::move(startedAgain)};
+            return SessionClaim::Claimed;
+        }
+        CloseHandle(mutex);
+        if (look == 0 && toldTheFirst(wide, message))
+            return SessionClaim::Taken;
     }
-    CloseHandle(mutex);
-    if (HWND first = findListener(wide)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(first, &process);
-        AllowSetForegroundWindow(process);
-        PostMessageW(first, message, 0, 0);
-    }
+    Fail("another clock holds this session and does not answer");
     return SessionClaim::Taken;
 }
 

@@ -27,6 +27,24 @@ win32::FormWindow* windowOf(Form& form)
     return static_cast<win32::FormWindow*>(CoreOf(form).window());
 }
 
+// Everything that is due, without waiting: the tests run no loop that the
+// program's end would end.
+bool pumpMessages()
+{
+    MSG msg;
+    bool any = false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        any = true;
+        if (msg.message == WM_QUIT)
+            continue;
+        if (!win32::dialogMessage(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return any;
+}
+
 } // namespace
 
 void StartRunTime(int argc, char** argv)
@@ -41,10 +59,10 @@ void ProcessEvents(int milliseconds)
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
     do {
-        if (!win32::pumpMessages())
+        if (!pumpMessages())
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     } while (Clock::now() < until);
-    win32::pumpMessages();
+    pumpMessages();
 }
 
 Form* ActiveForm()
@@ -295,21 +313,78 @@ bool NativeMinimised(Form& form)
     return w && IsIconic(w->hwnd());
 }
 
+std::uintptr_t HoldSessionName(const std::string& name)
+{
+    return reinterpret_cast<std::uintptr_t>(CreateMutexW(nullptr, FALSE, (L"Local\\" + win32::widen(name)).c_str()));
+}
+
+void LetSessionNameGo(std::uintptr_t held)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(held));
+}
+
+void AskSessionWindowToClose(const std::string& name)
+{
+    if (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, L"MirvaleSession", win32::widen(name).c_str()))
+        PostMessageW(w, WM_CLOSE, 0, 0);
+}
+
+namespace {
+
+// The system refusing a step once, as it does when it is out of memory or
+// of window handles; the step after it is the system's own again.
+template <typename R>
+R outOfMemory()
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return R{};
+}
+
+ATOM WINAPI refuseClass(const WNDCLASSEXW*)
+{
+    win32::windowSystem().registerClass = RegisterClassExW;
+    return outOfMemory<ATOM>();
+}
+
+HWND WINAPI refuseWindow(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID)
+{
+    win32::windowSystem().createWindow = CreateWindowExW;
+    return outOfMemory<HWND>();
+}
+
+HRGN WINAPI refuseRegion(const XFORM*, DWORD, const RGNDATA*)
+{
+    win32::windowSystem().createRegion = ExtCreateRegion;
+    return outOfMemory<HRGN>();
+}
+
+} // namespace
+
 void RefuseNext(WindowStep step)
 {
-    win32::refuseNext(step == WindowStep::WindowClass ? win32::NativeStep::WindowClass
-                      : step == WindowStep::Window    ? win32::NativeStep::Window
-                                                      : win32::NativeStep::Shape);
+    win32::WindowSystem& system = win32::windowSystem();
+    switch (step) {
+    case WindowStep::WindowClass:
+        system.registerClass = refuseClass;
+        break;
+    case WindowStep::Window:
+        system.createWindow = refuseWindow;
+        break;
+    case WindowStep::Shape:
+        system.createRegion = refuseRegion;
+        break;
+    }
 }
 
 void ActAsWindows7(bool on)
 {
-    win32::actAsWindows7(on);
+    static const win32::LaterFunctions found = win32::later();
+    win32::later() = on ? win32::LaterFunctions{} : found;
 }
 
 void ShowAsOnWindows(bool on)
 {
-    win32::FormWindow::showAsOnWindows(on);
+    win32::windowSystem().showsEveryWindowActive = !on && win32::underWine();
 }
 
 } // namespace platform::testing

@@ -46,6 +46,13 @@ void BroadcastDisplayChange();
 void MinimiseNatively(Form& form);
 bool NativeMinimised(Form& form);
 
+// What another program may do with the session's name: hold it (a program
+// that is no clock), let it go, and ask the running clock's window for the
+// purpose to close.
+std::uintptr_t HoldSessionName(const std::string& name);
+void LetSessionNameGo(std::uintptr_t held);
+void AskSessionWindowToClose(const std::string& name);
+
 // The next step of making a window of this kind fails, as the system
 // refuses one when it is out of memory or of window handles.
 enum class WindowStep { WindowClass, Window, Shape };

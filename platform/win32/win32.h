@@ -45,12 +45,6 @@ bool underWine();
 // "cannot " what, and why in the system's words, for the user.
 std::string cannot(const std::string& what, DWORD error);
 
-// The steps that make a window, which the system may refuse: for tests,
-// the next one of a kind can be made to fail as the system's would.
-enum class NativeStep { None, WindowClass, Window, Shape };
-void refuseNext(NativeStep step);
-bool refused(NativeStep step);
-
 // What the shell reported about an icon of a window (tray.cpp).
 void trayNotified(Handle hWnd, WPARAM wParam, LPARAM lParam);
 // Explorer started again: the icons come back.
@@ -65,7 +59,8 @@ void closeRequested();
 
 // Every window of the program hidden, as the program ends.
 void hideAllWindows();
-// The messages that are waiting, handled, without waiting for more (tests).
-bool pumpMessages();
+// A message the loop took, handled as a dialog handles it where it is one
+// of a form's keys (Tab, Enter, Escape to its buttons); whether it was.
+bool dialogMessage(MSG& msg);
 
 } // namespace platform::win32

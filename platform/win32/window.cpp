@@ -40,8 +40,13 @@ Styles stylesFor(const backend::WindowStyle& s)
 {
     using Border = backend::WindowStyle::Border;
     switch (s.border) {
-    case Border::None:
-        return {WS_POPUP | WS_CLIPCHILDREN, s.showInTaskbar ? 0u : DWORD(WS_EX_TOOLWINDOW), nullptr};
+    case Border::None: {
+        // Under Wine, the minimise box lets the window manager's minimising
+        // through to the window (as for a dialog, below), which can then be
+        // brought back; with no caption, it shows nowhere.
+        const DWORD box = underWine() ? WS_MINIMIZEBOX : 0;
+        return {WS_POPUP | WS_CLIPCHILDREN | box, s.showInTaskbar ? 0u : DWORD(WS_EX_TOOLWINDOW), nullptr};
+    }
     case Border::FixedDialog: {
         DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
         // Wine lets the window manager minimise any dialog (openbox and
@@ -100,13 +105,20 @@ Region regionOf(HRGN rgn)
     return out;
 }
 
-NativeStep refusing = NativeStep::None;
+// How long after a window has been shown again the window manager's late
+// minimising of it is undone.
+constexpr ULONGLONG ShowAgainMs = 1000;
 
 } // namespace
 
+WindowSystem& windowSystem()
+{
+    static WindowSystem system;
+    return system;
+}
+
 // Corner rounded, and the size with half of what rounding the corner moved
-// it, so the outline keeps to the edge of the picture as the scene draws it
-// at that density.
+// it.
 RECT scaledRect(const Rect& r, double s)
 {
     const double x = r.left * s, y = r.top * s;
@@ -119,20 +131,6 @@ bool underWine()
 {
     static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
     return wine;
-}
-
-void refuseNext(NativeStep step)
-{
-    refusing = step;
-}
-
-bool refused(NativeStep step)
-{
-    if (refusing != step)
-        return false;
-    refusing = NativeStep::None;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return true;
 }
 
 void hideAllWindows()
@@ -156,21 +154,17 @@ HWND nativeOf(Handle hWnd)
     return w ? w->hwnd() : nullptr;
 }
 
+// Asked for each window: the class registered once stays, and the system
+// says so.
 bool FormWindow::registerClass()
 {
-    static bool registered = false;
-    if (refused(NativeStep::WindowClass))
-        return false;
-    if (registered)
-        return true;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance();
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = ClassName;
-    registered = RegisterClassExW(&wc) != 0;
-    return registered;
+    return windowSystem().registerClass(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
@@ -180,9 +174,8 @@ FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& styl
     const Styles s = stylesFor(style);
     // Made as an ordinary window first, so the system chooses where it
     // goes as it does for any new window; then given its own style.
-    if (!refused(NativeStep::Window))
-        hwnd_ = CreateWindowExW(s.exStyle, ClassName, widen(style.caption).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 100, 100, s.owner, nullptr, instance(), this);
+    hwnd_ = windowSystem().createWindow(s.exStyle, ClassName, widen(style.caption).c_str(), WS_OVERLAPPEDWINDOW,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, s.owner, nullptr, instance(), this);
     if (!hwnd_)
         return; // createWindow says so, with the system's reason
     SetWindowLongPtrW(hwnd_, GWL_STYLE, LONG_PTR(s.style));
@@ -260,22 +253,11 @@ void FormWindow::show(const backend::Placement& placement)
     accessibleShown(*this);
 }
 
-namespace {
-bool asOnWindows = false; // set by tests
-}
-
-void FormWindow::showAsOnWindows(bool on)
-{
-    asOnWindows = on;
-}
-
 // A window of the desktop comes up without taking the keyboard from the
-// window the user types in. Under Wine a window that has never been active
-// is left to itself, unmanaged by the window manager (no band, no taskbar
-// hint), so there every window is shown as any new one is, active.
+// window the user types in, where the system lets it (WindowSystem).
 int FormWindow::showCommand() const
 {
-    return activateWhenShown_ || (underWine() && !asOnWindows) ? SW_SHOW : SW_SHOWNOACTIVATE;
+    return activateWhenShown_ || windowSystem().showsEveryWindowActive ? SW_SHOW : SW_SHOWNOACTIVATE;
 }
 
 void FormWindow::bringForward()
@@ -284,16 +266,39 @@ void FormWindow::bringForward()
         return;
     minimisedByProgram_ = false;
     if (IsIconic(hwnd_))
-        ShowWindow(hwnd_, SW_RESTORE);
+        restore();
+    else if (underWine() && IsWindowVisible(hwnd_) && !restored_)
+        showAgain();
+    keepOnScreens();
     activate();
 }
 
-// A titled window without a minimise button that something else has
-// minimised comes back at once: with no taskbar button, nothing would
-// bring it back. The program itself may still minimise it.
+// The window manager may have hidden the window (to show the desktop)
+// without a word to Wine, and Wine asks it to activate no window it
+// manages: minimised and restored, the window is mapped again, which a
+// window manager answers by showing it, from wherever it was. Where the
+// window manager minimises it only after the restore has gone by, Wine
+// minimises the window in turn, and it is restored from there once more
+// (minimised).
+void FormWindow::showAgain()
+{
+    minimisedByProgram_ = true;
+    ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
+    minimisedByProgram_ = false;
+    ShowWindow(hwnd_, SW_RESTORE);
+    showingAgainUntil_ = GetTickCount64() + ShowAgainMs;
+}
+
+// Minimised by something else than the program, a titled window without a
+// minimise button comes back at once: with no taskbar button, nothing
+// would bring it back. So does one the window manager minimised late, just
+// after it was shown again (showAgain).
 void FormWindow::minimised()
 {
-    if (!staysUp_ || minimisedByProgram_)
+    if (minimisedByProgram_)
+        return;
+    const bool late = GetTickCount64() < std::exchange(showingAgainUntil_, 0);
+    if (!staysUp_ && !late)
         return;
     backend::post([this] {
         if (!closed_ && IsIconic(hwnd_) && !minimisedByProgram_)
@@ -320,7 +325,19 @@ void FormWindow::setWindowState(Integer state)
     else if (state == WindowMaximized && !IsZoomed(hwnd_))
         ShowWindow(hwnd_, SW_MAXIMIZE);
     else if (state == WindowNormal && (IsIconic(hwnd_) || IsZoomed(hwnd_)))
-        ShowWindow(hwnd_, SW_RESTORE);
+        restore();
+}
+
+// Restored from minimised, the window is mapped again, which a window
+// manager answers by showing it from wherever it was: brought forward in
+// the same event, it needs no more (showAgain).
+void FormWindow::restore()
+{
+    if (IsIconic(hwnd_) && !restored_) {
+        restored_ = true;
+        backend::post([this] { restored_ = false; });
+    }
+    ShowWindow(hwnd_, SW_RESTORE);
 }
 
 void FormWindow::setCaption(const std::string& caption)
@@ -367,15 +384,16 @@ void FormWindow::applyShape()
         SetWindowRgn(hwnd_, nullptr, TRUE);
         return;
     }
-    const double s = scale();
-    const std::vector<Rect> rects = shape_->rects();
+    // Scaled by its edges, so that rows which touch still touch: the
+    // outline at this density, with no row of the dial lost.
+    const std::vector<Rect> rects = shape_->scaled(scale()).rects();
     std::vector<char> buffer(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
     auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
     data->rdh = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, DWORD(rects.size()), 0, {0, 0, 0, 0}};
     auto* out = reinterpret_cast<RECT*>(data->Buffer);
     for (std::size_t i = 0; i < rects.size(); ++i)
-        out[i] = scaledRect(rects[i], s);
-    HRGN rgn = refused(NativeStep::Shape) ? nullptr : ExtCreateRegion(nullptr, DWORD(buffer.size()), data);
+        out[i] = {rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
+    HRGN rgn = windowSystem().createRegion(nullptr, DWORD(buffer.size()), data);
     // The system owns the region from now on, once it has taken it.
     if (rgn && SetWindowRgn(hwnd_, rgn, TRUE))
         return;
@@ -405,6 +423,11 @@ bool FormWindow::activate()
     // program's window), the window still comes forward.
     BringWindowToTop(hwnd_);
     return SetForegroundWindow(hwnd_) != FALSE;
+}
+
+bool FormWindow::hasKeyboard() const
+{
+    return !closed_ && GetForegroundWindow() == hwnd_;
 }
 
 void FormWindow::close()
@@ -634,6 +657,9 @@ std::optional<LRESULT> FormWindow::answer(UINT msg, WPARAM wParam, LPARAM lParam
         return answerGetObject(*this, wParam, lParam);
     case WM_ACTIVATE:
         return activated(wParam);
+    case WM_SETFOCUS:
+        keyboardCame(HWND(wParam)); // accessible.cpp
+        return std::nullopt;
     case WM_SIZE:
         return resized(wParam);
     case WM_DPICHANGED:

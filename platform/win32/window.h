@@ -15,9 +15,23 @@
 
 namespace platform::win32 {
 
+// The system the forms' windows are made on: the calls that make one, which
+// it may refuse for want of memory or of handles, and whether it shows every
+// window active. As the backend found the system; a test may stand in for
+// one that refuses, or for Windows under Wine.
+struct WindowSystem {
+    decltype(&RegisterClassExW) registerClass = RegisterClassExW;
+    decltype(&CreateWindowExW) createWindow = CreateWindowExW;
+    decltype(&ExtCreateRegion) createRegion = ExtCreateRegion;
+    // Under Wine a window that has never been active is left to itself,
+    // unmanaged by the window manager (no band, no taskbar hint), so there
+    // every window is shown as any new one is, active.
+    bool showsEveryWindowActive = underWine();
+};
+WindowSystem& windowSystem();
+
 std::vector<Rect> screens(); // the monitors, in device pixels of the desktop (screens.cpp)
-// A rectangle of pixels in device pixels, scaled as Qt scales a window's
-// outline.
+// A child window's place in device pixels (a button's).
 RECT scaledRect(const Rect& r, double scale);
 
 class FormWindow : public backend::Window {
@@ -35,8 +49,10 @@ public:
     void setTopMost(bool topMost) override;
     void setShape(const Region* shape) override;
     bool activate() override;
+    bool hasKeyboard() const override;
     void moveWithMouse() override; // moveloop.cpp
     Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    void bringMenuForward() override;
     void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
@@ -55,8 +71,6 @@ public:
     void keepOnScreens(); // moved onto the nearest screen if off them (screens.cpp)
 
     static bool registerClass(); // whether the system has the class
-    // Tests: shown as on Windows even under Wine (showCommand).
-    static void showAsOnWindows(bool on);
 
 private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -78,6 +92,7 @@ private:
     // buttons.cpp
     LRESULT command(WPARAM wParam);
     std::optional<LRESULT> activated(WPARAM wParam);
+    void keyboardCame(HWND from); // accessible.cpp
     // screens.cpp
     void screensChanging();
     std::optional<LRESULT> timerFired(WPARAM timer);
@@ -89,6 +104,8 @@ private:
     int showCommand() const;
     void followPointer(); // moveloop.cpp
     void minimised();
+    void showAgain();
+    void restore();
     void deleteLater();
 
     Form& form_;
@@ -99,7 +116,10 @@ private:
     bool following_ = false; // in the loop that moves it with the pointer
     const bool staysUp_; // titled, and no minimise button
     bool minimisedByProgram_ = false;
+    ULONGLONG showingAgainUntil_ = 0; // shown again: a minimise from the window manager until then is undone
+    bool restored_ = false; // from minimised, in the event in progress
     bool inShellReport_ = false; // a menu opened now answers a click on the shell's icon
+    HWND menuOwner_ = nullptr; // while its menu is open, the window that owns it
     Integer pendingState_ = WindowNormal; // asked for while hidden
     std::optional<Region> shape_;
     ClientImage image_; // the client area's pixels, as the scene last painted them

@@ -13,6 +13,8 @@
 #include "platform/winapi.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 
 using namespace platform;
 using platform::hostmenu::Node;
@@ -279,9 +281,10 @@ TEST_F(RunTimeTest, TheHostsLayoutFollowsTheMenuAndItsIdsStayWithTheirItems)
     menu.mnuSecondHand.Click(); // as the dial's own popup would
     EXPECT_TRUE(layout.refresh());
     EXPECT_EQ(layout.revision(), 2u);
-    EXPECT_EQ(*layout.properties(secondHand, {}),
-              (hostmenu::Properties{{"label", std::string("_Display second Hand")}}))
-        << "no check mark, as in the popup";
+    EXPECT_EQ(*layout.properties(secondHand, {}), (hostmenu::Properties{{"label", std::string("_Display second Hand")},
+                                                                        {"toggle-type", std::string("checkmark")},
+                                                                        {"toggle-state", std::int32_t{0}}}))
+        << "an option whose mark is off is still an option";
 
     menu.mnuAbout.Visible = False;
     EXPECT_TRUE(layout.refresh());
@@ -322,6 +325,106 @@ TEST_F(RunTimeTest, TheHostIsGivenTheDepthAndPropertiesItAsksFor)
 
     EXPECT_FALSE(layout.subtree(-7, -1, {}));
     EXPECT_FALSE(layout.properties(4242, {}));
+
+    // Any depth a host can send: every negative one is the whole tree.
+    const Node whole = *layout.subtree(0, -1, {});
+    for (int depth : {INT_MIN, INT_MIN + 1, -2, INT_MAX}) {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(*layout.subtree(0, depth, {}), whole);
+    }
+    for (std::int32_t id : {INT_MIN, INT_MAX})
+        EXPECT_FALSE(layout.subtree(id, INT_MIN, {}));
+}
+
+// GetGroupProperties: each item asked for once, those the menu has, with
+// the properties named; no ids at all ask for every item.
+TEST_F(RunTimeTest, TheHostIsGivenTheItemsItAsksForEachOnceOrAllOfThem)
+{
+    Tray tray(*frmMain);
+    hostmenu::Layout layout([&] { return tray.ask(); });
+    layout.refresh();
+    const Node root = *layout.subtree(0, -1, {});
+    const Node& option = root.children[0];
+    const std::int32_t secondHand = option.children[0].id, exit = root.children[3].id;
+    using Group = std::vector<std::pair<std::int32_t, hostmenu::Properties>>;
+
+    const Group all = layout.group({}, {});
+    ASSERT_EQ(all.size(), 7u) << "the root, four items and the submenu's two";
+    EXPECT_EQ(all[0], (Group::value_type{0, root.properties}));
+    EXPECT_EQ(all[1].first, option.id);
+    EXPECT_EQ(all[2].first, secondHand);
+    EXPECT_EQ(all[6].first, exit);
+
+    EXPECT_EQ(layout.group({exit, 4242, exit, secondHand, INT_MIN, exit}, {"label", "label", "no-such-property"}),
+              (Group{{exit, {{"label", std::string("E_xit")}}},
+                     {secondHand, {{"label", std::string("_Display second Hand")}}}}));
+    EXPECT_EQ(layout.group({secondHand}, {"toggle-state"}), (Group{{secondHand, {{"toggle-state", std::int32_t{1}}}}}));
+    EXPECT_TRUE(layout.group({4242}, {}).empty());
+}
+
+// What a host is told after each change: the properties that changed, as
+// ItemsPropertiesUpdated carries them, and whether the layout itself
+// changed, for LayoutUpdated; a host that applies only what it is told
+// (GNOME's AppIndicator extension) then shows the menu as it is.
+TEST_F(RunTimeTest, EachChangeIsToldAsThePropertiesAndTheLayoutItChanged)
+{
+    MenuForm& menu = *frmMenu;
+    Tray tray(*frmMain);
+    hostmenu::Layout layout([&] { return tray.ask(); });
+    EXPECT_TRUE(layout.refresh().layout) << "the first layout is all new";
+    const Node root = *layout.subtree(0, -1, {});
+    const std::int32_t secondHand = root.children[0].children[0].id, setTop = root.children[0].children[1].id,
+                       about = root.children[1].id;
+    using Updated = std::vector<std::pair<std::int32_t, hostmenu::Properties>>;
+    using Removed = std::vector<std::pair<std::int32_t, std::vector<std::string>>>;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool layout;
+        Updated updated;
+        Removed removed;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false, {}, {}},
+        {"the second hand off", [&] { menu.mnuSecondHand.Click(); }, false, {{secondHand, {{"toggle-state", 0}}}}, {}},
+        {"both options flipped",
+         [&] {
+             menu.mnuSecondHand.Click();
+             menu.mnuSetTop.Click();
+         },
+         false,
+         {{secondHand, {{"toggle-state", 1}}}, {setTop, {{"toggle-state", 0}}}},
+         {}},
+        {"About disabled", [&] { menu.mnuAbout.Enabled = False; }, false, {{about, {{"enabled", false}}}}, {}},
+        {"About enabled again", [&] { menu.mnuAbout.Enabled = True; }, false, {}, {{about, {"enabled"}}}},
+        {"About hidden", [&] { menu.mnuAbout.Visible = False; }, true, {}, {}},
+        {"About back, under a new id", [&] { menu.mnuAbout.Visible = True; }, true, {}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint32_t revision = layout.revision();
+        step.change();
+        const hostmenu::Change change = layout.refresh();
+        EXPECT_EQ(change.layout, step.layout);
+        EXPECT_EQ(change.updated, step.updated);
+        EXPECT_EQ(change.removed, step.removed);
+        EXPECT_EQ(layout.revision(), revision + (change ? 1 : 0));
+    }
+}
+
+// An option the host first sees switched off is shown as an option all the
+// same: whether an item is one is the menu's, not the host's history.
+TEST_F(RunTimeTest, AnOptionFirstShownOffIsShownAsAnOption)
+{
+    frmMenu->mnuSecondHand.Click();
+    Tray tray(*frmMain);
+    hostmenu::Layout layout([&] { return tray.ask(); });
+    layout.refresh();
+    const Node root = *layout.subtree(0, -1, {});
+    const hostmenu::Properties& secondHand = root.children[0].children[0].properties;
+    EXPECT_EQ(secondHand.at("toggle-type"), Value(std::string("checkmark")));
+    EXPECT_EQ(secondHand.at("toggle-state"), Value(std::int32_t{0}));
+    EXPECT_FALSE(root.children[1].properties.contains("toggle-type")) << "About is a plain item";
 }
 
 TEST_F(RunTimeTest, AChangedCheckMarkIsToldWhereverItChanges)

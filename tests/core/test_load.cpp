@@ -4,6 +4,8 @@
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
+#include "platform/backend.h"
+#include "platform/formcore.h"
 #include "platform/null/testing.h"
 
 using platform::CallLog;
@@ -141,6 +143,34 @@ TEST_F(RunTimeTest, TheClockIsOnEveryWorkspaceAndLeavesTheKeyboardAloneTheDialog
     frmAbout->Show();
     EXPECT_EQ(t::DesktopWindowOf(*frmAbout), (t::DesktopWindow{false, true}));
     EXPECT_EQ(t::ActiveForm(), &*frmAbout);
+}
+
+// A window that goes with the keyboard gives it back where it came from,
+// whichever way it closes: to no window of the program's while the user
+// types elsewhere (as the clock starts), to the clock once the clock had
+// it as the dialog opened.
+TEST_F(RunTimeTest, TheKeyboardGoesBackWhereItCameFromWhenTheAboutDialogCloses)
+{
+    namespace t = platform::testing;
+    MainForm& clock = *frmMain;
+    clock.Show();
+    const std::pair<const char*, void (*)(AboutForm&)> closers[] = {
+        {"OK", [](AboutForm& f) { t::ClickButton(f, f.cmdOK); }},
+        {"Escape", [](AboutForm& f) { t::PressKey(f, t::Key::Escape); }},
+        {"the close box", [](AboutForm& f) { t::CloseBox(f); }},
+    };
+    for (bool clockHadIt : {false, true})
+        for (const auto& [name, close] : closers) {
+            SCOPED_TRACE(std::string(name) + (clockHadIt ? ", from the clock" : ", from elsewhere"));
+            if (clockHadIt)
+                platform::CoreOf(clock).window()->activate(); // the user clicks on the dial
+            frmAbout->Show();
+            ASSERT_EQ(t::ActiveForm(), &*frmAbout);
+            close(*frmAbout);
+            t::ProcessEvents();
+            ASSERT_FALSE(frmAbout.IsLoaded());
+            EXPECT_EQ(t::ActiveForm(), clockHadIt ? &clock : nullptr);
+        }
 }
 
 } // namespace

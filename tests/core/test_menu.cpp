@@ -5,6 +5,9 @@
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
 #include "platform/events.h"
+#include "platform/null/testing.h"
+#include "platform/shell.h"
+#include "platform/winapi.h"
 
 using namespace platform;
 
@@ -137,6 +140,46 @@ TEST_F(RunTimeTest, ChoosingFromThePoppedUpMenuRunsTheClickBeforeItReturns)
     events::MouseDown(form, RightButton, 0, 70, 110);
     EXPECT_EQ(form.lnSecond.Visible, False) << "a dismissed menu changes nothing";
     EXPECT_EQ(frmMenu->mnuSecondHand.Checked, False);
+}
+
+// A menu asked for while the clock menu is open, by any of the ways the
+// user or another program asks for one: the open menu comes forward and
+// no menu opens inside it; a tray host reading the menu still reads it;
+// once the menu has closed, the next request opens one as before.
+TEST_F(RunTimeTest, WhileTheMenuIsOpenAnotherRequestBringsItForwardAndOpensNone)
+{
+    MainForm& form = *frmMain;
+    struct Request {
+        const char* what;
+        std::function<void()> ask;
+    };
+    const Request requests[] = {
+        {"a right press on the dial", [&] { events::MouseDown(form, RightButton, 0, 70, 110); }},
+        {"a right press on the tray icon", [&] { SendMessageA(form.hWnd(), WM_MOUSEMOVE, 0, WM_RBUTTONDOWN); }},
+        {"the context-menu key", [&] { events::ContextMenuKey(form); }},
+    };
+    for (const Request& r : requests) {
+        SCOPED_TRACE(r.what);
+        const int forwardBefore = platform::testing::KeptByWindow(form)->menuBroughtForward;
+        int opened = 0;
+        bool hostReadTheMenu = false;
+        platform::testing::SetMenuChooser([&](Menu&) {
+            if (++opened == 1) {
+                for (int i = 0; i < 3; ++i)
+                    r.ask();
+                hostReadTheMenu = shell::Icons().menuOf(form.hWnd(), 1).has_value();
+            }
+            return nullptr;
+        });
+        events::MouseDown(form, RightButton, 0, 70, 110);
+        EXPECT_EQ(opened, 1) << "a menu opened inside the open one";
+        EXPECT_EQ(platform::testing::KeptByWindow(form)->menuBroughtForward, forwardBefore + 3);
+        EXPECT_TRUE(hostReadTheMenu);
+
+        r.ask();
+        EXPECT_EQ(opened, 2) << "the menu closed, and the next did not open";
+    }
+    platform::testing::SetMenuChooser({});
 }
 
 TEST_F(RunTimeTest, ExitEndsTheProgramAndTakesTheTrayIconAway)

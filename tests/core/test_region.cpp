@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <set>
 #include <utility>
 
@@ -91,6 +93,33 @@ TEST(Regions, BoundsHitsAndScaling)
     EXPECT_EQ(Region(Rect{1, 1, 3, 2}).scaledOut(2), Region(Rect{2, 2, 6, 4}));
 }
 
+// An outline scaled for a dense screen, each edge rounded: rows that touch
+// still touch, so a disc made of one-pixel rows has no row missing at any
+// density, and its edges are the rounded edges, halves up.
+TEST(Regions, ScaledByTheirEdgesKeepNoGaps)
+{
+    Region disc;
+    for (int y = 5; y < 136; ++y) {
+        const double half = std::sqrt(65.5 * 65.5 - (y + 0.5 - 70.5) * (y + 0.5 - 70.5));
+        disc += Rect{int(std::lround(69.5 - half)), y, int(std::lround(69.5 + half)), y + 1};
+    }
+    for (const double k : {1.0, 1.125, 1.25, 1.5, 1.75, 2.0}) {
+        SCOPED_TRACE(k);
+        const Region scaled = disc.scaled(k);
+        const int top = int(std::floor(5 * k + 0.5)), bottom = int(std::floor(136 * k + 0.5));
+        EXPECT_EQ(scaled.bounds().top, top);
+        EXPECT_EQ(scaled.bounds().bottom, bottom);
+        for (int y = top; y < bottom; ++y)
+            EXPECT_TRUE(scaled.intersects({0, y, 1000, y + 1})) << "row " << y << " is missing";
+    }
+    // At 1.25, pixel row 5 is device rows 6 and 7 (6.25 to 7.5), row 6 is 8.
+    const Region rows = Region(Rect{2, 5, 4, 6}).united(Rect{1, 6, 4, 7});
+    EXPECT_EQ(rows.scaled(1.25), Region(Rect{3, 6, 5, 8}).united(Rect{1, 8, 5, 9}));
+    // A span rounded to nothing goes; spans rounded to meet become one.
+    EXPECT_EQ(Region(Rect{0, 0, 1, 2}).united(Rect{3, 0, 4, 2}).scaled(0.5), Region(Rect{0, 0, 1, 1}));
+    EXPECT_EQ(Region(Rect{0, 0, 1, 2}).united(Rect{2, 0, 4, 2}).scaled(0.5), Region(Rect{0, 0, 2, 1}));
+}
+
 // Many small rectangles, as a tick's damage and an outline are made of,
 // added in any order (each near the bottom of what is there, or anywhere),
 // combined and scaled: every result covers the pixels the rectangles do,
@@ -135,6 +164,10 @@ TEST(Regions, ManyRectanglesInAnyOrderCoverTheirPixels)
             for (const Rect& r : rects)
                 scaled += Region(Rect{r.left, r.top, r.right, r.bottom}).scaledOut(k);
             EXPECT_EQ(forward.scaledOut(k), scaled) << "scaled whole or rectangle by rectangle";
+            Region byEdges;
+            for (const Rect& r : rects)
+                byEdges += Region(r).scaled(k);
+            EXPECT_EQ(forward.scaled(k), byEdges) << "scaled by edges, whole or rectangle by rectangle";
         }
     }
 }

@@ -118,32 +118,40 @@ TEST(ProgramName, IsTheFileNameWithoutItsFolderOrWindowsExtension)
 }
 
 // One program a session: a start while another holds the session ends at
-// once with status 0, before anything is loaded; --version and --help
-// answer without asking the session at all.
+// once with status 0, before anything is loaded, or where the other does
+// not answer, says so in one line and ends with status 1; --version and
+// --help answer without asking the session at all.
 TEST_F(RunTimeTest, AStartWhileAnotherRunsEndsWithStatusZeroAndLoadsNothing)
 {
     struct Case {
         std::vector<std::string> args;
+        bool holderAnswers;
         int claims;
-        std::string out;
+        int status;
+        std::string out, err;
     };
     const Case cases[] = {
-        {{"mirvale"}, 1, ""},
-        {{"mirvale", "--version"}, 0, "Mirvale 1.0.0\n"},
-        {{"mirvale", "-h"}, 0, "Usage: mirvale"},
+        {{"mirvale"}, true, 1, 0, "", ""},
+        {{"mirvale"}, false, 1, 1, "", "mirvale: another clock holds this session and does not answer\n"},
+        {{"mirvale", "--version"}, true, 0, 0, "Mirvale 1.0.0\n", ""},
+        {{"mirvale", "-h"}, false, 0, 0, "Usage: mirvale", ""},
     };
     for (Case c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(c.args.back() + (c.holderAnswers ? "" : ", the holder silent"));
         steps.clear();
-        platform::testing::HoldSessionElsewhere(true);
+        platform::testing::HoldSessionElsewhere(true, c.holderAnswers);
         std::vector<char*> argv;
         for (std::string& a : c.args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         const int status = platform::Run(int(c.args.size()), argv.data(), frmStart);
+        const std::string err = ::testing::internal::GetCapturedStderr();
         const std::string out = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(status, 0);
+        platform::testing::ResetEnded();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(err, c.err);
         EXPECT_EQ(platform::testing::SessionClaims(), c.claims);
         EXPECT_EQ(out.substr(0, c.out.size()), c.out);
         EXPECT_TRUE(steps.empty());

@@ -329,6 +329,44 @@ class Installer(unittest.TestCase):
         return icon
 
 
+def msi_table(msi, table):
+    """The rows of a table of a Windows Installer package, as dicts by
+    column name, as msiinfo exports them."""
+    text = subprocess.run(["msiinfo", "export", msi, table], capture_output=True, text=True, check=True).stdout
+    names, _types, _keys, *rows = text.split("\r\n" if "\r\n" in text else "\n")
+    return [dict(zip(names.split("\t"), row.split("\t"))) for row in rows if row]
+
+
+class PackageSize(unittest.TestCase):
+    def test_the_package_carries_what_windows_shows_the_size_in_apps_and_features_from(self):
+        # Windows Installer writes the entry's EstimatedSize itself, from its
+        # costing of what goes in: the File table's sizes, between
+        # CostInitialize and CostFinalize, for the components of the
+        # features installed, before it registers the product. ARPSIZE is
+        # the package's own figure, in kilobytes (Wine 8 writes that alone,
+        # as Size, and 0 as EstimatedSize).
+        msi = module.package("first", ".msi")
+        with tempfile.TemporaryDirectory() as unpacked:
+            with zipfile.ZipFile(module.package("first", ".zip")) as z:
+                z.extractall(unpacked)
+            actual = {n: os.path.getsize(os.path.join(unpacked, n)) for n in os.listdir(unpacked)}
+        files = msi_table(msi, "File")
+        self.assertEqual({f["FileName"].split("|")[-1]: int(f["FileSize"]) for f in files}, actual)
+
+        features = {f["Feature"] for f in msi_table(msi, "Feature") if 1 <= int(f["Level"]) <= 3}
+        installed = {c["Component_"] for c in msi_table(msi, "FeatureComponents") if c["Feature_"] in features}
+        local = {c["Component"] for c in msi_table(msi, "Component") if not int(c["Attributes"]) & 1}   # not from source
+        self.assertLessEqual({f["Component_"] for f in files}, installed & local)
+
+        order = {a["Action"]: int(a["Sequence"]) for a in msi_table(msi, "InstallExecuteSequence")}
+        costing = ["CostInitialize", "FileCost", "CostFinalize", "InstallValidate", "InstallFiles", "RegisterProduct",
+                   "PublishProduct"]
+        self.assertEqual(sorted(costing, key=lambda a: order.get(a, -1)), costing, order)
+
+        arp = {p["Property"]: p["Value"] for p in msi_table(msi, "Property")}
+        self.assertEqual(int(arp["ARPSIZE"]), -(-sum(actual.values()) // 1024))
+
+
 class PortableZip(unittest.TestCase):
     def test_unpacked_into_a_folder_the_exe_starts_and_shows_its_window(self):
         prefix = Prefix()
@@ -360,7 +398,7 @@ class Checksums(unittest.TestCase):
 
 
 def main():
-    tools = ["wine", "wineboot", "wineserver", "wixl", "msibuild", "Xvfb"]
+    tools = ["wine", "wineboot", "wineserver", "wixl", "msibuild", "msiinfo", "Xvfb"]
     if not os.environ.get("MIRVALE_EXE"):
         tools.append("x86_64-w64-mingw32-g++")
     missing = [t for t in tools if not shutil.which(t)]

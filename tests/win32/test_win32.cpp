@@ -10,6 +10,7 @@
 #include "forms/frmMenu.h"
 #include "platform/application.h"
 #include "platform/backend.h"
+#include "platform/ending.h"
 #include "platform/win32/testing.h"
 
 #include <chrono>
@@ -268,19 +269,48 @@ TEST_F(RunTimeTest, OnWindowsTheClockComesUpWithoutTakingTheKeyboard)
     t::ShowAsOnWindows(false);
 }
 
+std::string UniqueSessionName()
+{
+    return "org.mirvale.test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
 // One program a session: the mutex makes the first start the one; a later
-// start under the same name is told it is taken, and the first hears of it.
+// start under the same name is told it is taken, and the first hears of it
+// and acknowledges it, even after another program has asked its window to
+// close.
 TEST_F(RunTimeTest, ALaterStartInTheSessionIsTakenAndTheFirstIsTold)
 {
     static int told = 0;
-    const std::string name =
-        "org.mirvale.test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string name = UniqueSessionName();
     EXPECT_EQ(backend::claimSession(name, [] { ++told; }), backend::SessionClaim::Claimed);
     EXPECT_EQ(told, 0);
     EXPECT_EQ(backend::claimSession(name, [] {}), backend::SessionClaim::Taken);
     t::ProcessEvents(100);
     EXPECT_EQ(told, 1);
+    EXPECT_FALSE(Failure());
+    t::AskSessionWindowToClose(name);
+    t::ProcessEvents(50);
+    EXPECT_EQ(backend::claimSession(name, [] {}), backend::SessionClaim::Taken);
+    t::ProcessEvents(100);
+    EXPECT_EQ(told, 2);
+    EXPECT_FALSE(Failure());
     EXPECT_EQ(backend::claimSession(name + "-other", [] {}), backend::SessionClaim::Claimed);
+}
+
+// A program holding the name with no clock to answer: a start says so, and
+// fails; once it has let the name go, a start is the one.
+TEST_F(RunTimeTest, AStartTheHolderOfTheNameDoesNotAnswerSaysSo)
+{
+    const std::string name = UniqueSessionName();
+    const std::uintptr_t squatter = t::HoldSessionName(name);
+    ASSERT_TRUE(squatter);
+    EXPECT_EQ(backend::claimSession(name, [] {}), backend::SessionClaim::Taken);
+    ASSERT_TRUE(Failure());
+    EXPECT_EQ(*Failure(), "another clock holds this session and does not answer");
+    t::LetSessionNameGo(squatter);
+    t::ResetEnded();
+    EXPECT_EQ(backend::claimSession(name, [] {}), backend::SessionClaim::Claimed);
+    EXPECT_FALSE(Failure());
 }
 
 } // namespace

@@ -21,7 +21,19 @@ bool Shows(const std::string& value, const char* hour, const char* minute)
     return value.find(hour) != std::string::npos && value.find(minute) != std::string::npos;
 }
 
-TEST_F(Accessibility, TheClockReachesTheSystemAsAClockWithItsNameAndTheTimeItsHandsShow)
+// The time a reader reads: the clock's value where the system has a clock
+// (Active Accessibility), or else its face's text: a window named for the
+// clock that holds one label, the face, which reads the time (AT-SPI).
+std::string TimeOf(const t::AccessibleObject& clock)
+{
+    if (clock.role == "clock")
+        return clock.children.empty() ? clock.value : "";
+    const bool face = clock.role == "window" && clock.children.size() == 1 && clock.children[0].role == "static text" &&
+                      clock.children[0].place == clock.place;
+    return face ? clock.children[0].name : "";
+}
+
+TEST_F(Accessibility, TheClockReachesTheSystemNamedForItselfWithTheTimeItsHandsShow)
 {
     At(22, 8, 37);
     MainForm& clock = *frmMain;
@@ -29,19 +41,17 @@ TEST_F(Accessibility, TheClockReachesTheSystemAsAClockWithItsNameAndTheTimeItsHa
     t::ProcessEvents(50);
     std::optional<t::AccessibleObject> read = t::ReadAccessible(clock);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->role, "clock");
     EXPECT_EQ(read->name, "Velkor Clock");
+    const std::string time = TimeOf(*read);
     // In the user's locale: 22:08, or 10:08 PM; never the seconds.
-    EXPECT_TRUE(Shows(read->value, "08", "") && (Shows(read->value, "22", "") || Shows(read->value, "10", "")))
-        << read->value;
-    EXPECT_EQ(read->value.find("37"), std::string::npos) << read->value;
-    EXPECT_TRUE(read->children.empty());
+    EXPECT_TRUE(Shows(time, "08", "") && (Shows(time, "22", "") || Shows(time, "10", ""))) << time;
+    EXPECT_EQ(time.find("37"), std::string::npos) << time;
     EXPECT_EQ(read->place, (t::Rect{0, 0, 139, 141}));
 
     At(22, 9, 0);
-    EXPECT_EQ(t::ReadAccessible(clock)->value, read->value) << "the hands have not moved yet";
+    EXPECT_EQ(TimeOf(*t::ReadAccessible(clock)), time) << "the hands have not moved yet";
     t::Tick(clock.Timer1);
-    EXPECT_TRUE(Shows(t::ReadAccessible(clock)->value, "09", "")) << t::ReadAccessible(clock)->value;
+    EXPECT_TRUE(Shows(TimeOf(*t::ReadAccessible(clock)), "09", "")) << TimeOf(*t::ReadAccessible(clock));
 }
 
 TEST_F(Accessibility, TheAboutDialogReadsItsTextsInOrderAndItsOKIsPressedByTheReader)

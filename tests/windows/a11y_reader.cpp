@@ -6,6 +6,11 @@
 //
 //   a11y_reader.exe CAPTION            {"role": 61, "name": ..., "value": ..., "children": [...]}
 //   a11y_reader.exe CAPTION press N    the default action of child N (from 1)
+//   a11y_reader.exe --foreground       {"class": ..., "caption": ...} of the window
+//                                      that has the keyboard, as the system says
+//   a11y_reader.exe --listen           each object that takes the focus, as the
+//                                      system tells it, one JSON object a line:
+//                                      {"role": 61, "name": ..., "value": ...}
 //
 // The window is the program's by its class; the exit status is 0 when the
 // object answered.
@@ -74,6 +79,32 @@ std::string describe(IAccessible& object, long id)
            std::to_string(height) + "]";
 }
 
+// The object a focus event names, as a reader reads it at once.
+void CALLBACK focused(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    IAccessible* accessible = nullptr;
+    VARIANT id{};
+    if (AccessibleObjectFromEvent(window, DWORD(object), DWORD(child), &accessible, &id) != S_OK || !accessible)
+        return;
+    std::printf("%s}\n", describe(*accessible, id.vt == VT_I4 ? id.lVal : CHILDID_SELF).c_str());
+    std::fflush(stdout);
+    accessible->Release();
+}
+
+// Listens, as a screen reader does, out of the programs' processes, until
+// the test ends it.
+int listen()
+{
+    if (!SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, focused, 0, 0, WINEVENT_OUTOFCONTEXT))
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchMessageW(&message);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -81,6 +112,16 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     CoInitialize(nullptr);
+    if (std::string(argv[1]) == "--listen")
+        return listen();
+    if (std::string(argv[1]) == "--foreground") {
+        const HWND foreground = GetForegroundWindow();
+        wchar_t name[256] = L"", caption[256] = L"";
+        GetClassNameW(foreground, name, 256);
+        GetWindowTextW(foreground, caption, 256);
+        std::printf("{\"class\": %s, \"caption\": %s}\n", json(utf8(name)).c_str(), json(utf8(caption)).c_str());
+        return 0;
+    }
     const std::wstring caption(argv[1], argv[1] + std::strlen(argv[1]));
     const HWND window = FindWindowW(L"MirvaleForm", caption.c_str());
     IAccessible* object = nullptr;

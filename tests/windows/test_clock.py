@@ -3,14 +3,23 @@ window, its band and its menu, the tray icon, dragging, the About dialog and
 the end, as on Linux."""
 
 import os
+import signal
+import subprocess
 import sys
 import time
 import unittest
 
+import winesession
 from winesession import WineSession, menu_item, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 import dial  # noqa: E402
+from test_desktops import ask  # noqa: E402
+
+NAME_HOLDER = os.environ.get("MIRVALE_NAME_HOLDER", "name_holder.exe")
+SESSION_NAME = "org.mirvale.Mirvale"
+DOUBLE_CLICK_TIME = 0.6   # Windows' 500 ms, and some
+TRAY_REPORT = os.environ.get("MIRVALE_TRAY_REPORT", "tray_report.exe")
 
 # The clock at 10:08:37, running on: for the few seconds a test takes the
 # second hand points down to the left, clear of the menu opened below and
@@ -258,6 +267,96 @@ class Tray(unittest.TestCase):
                 else:
                     self.assertEqual(clock.wait(10), 0, "E&xit's access key did not end the program")
 
+    def test_the_menu_from_the_icon_takes_the_keyboard_just_after_a_click_in_another_window(self):
+        # The user clicks in the program in use and at once right-clicks the
+        # bell, sooner than the clock's next tick: the menu takes the
+        # keyboard all the same, round after round.
+        with WineSession(wm=True, tray=True) as s:
+            clock = s.start_clock()
+            icon = wait_for(lambda: s.docked_icon_of_wine(), 10)
+            self.assertIsNotNone(icon, "the icon did not dock")
+            x, y, w, h = s.geometry(icon)
+            editor = s.focusable_window("editor", 300, 300, 300, 200)
+            last = 0
+            for round, gap in enumerate((0, 0.3, 0, 0.3, 0, 0.1)):
+                with self.subTest(round=round, gap=gap):
+                    # Wine sees no click in the other program: two right
+                    # clicks on the bell within the double-click time (half
+                    # a second) are a double click to it.
+                    time.sleep(max(0.0, last + DOUBLE_CLICK_TIME - time.monotonic()))
+                    s.click(400 + round, 400)
+                    self.assertTrue(wait_for(lambda: s.focused_window() == editor.id, 3))
+                    time.sleep(gap)
+                    before = {w.id for w in s.windows()}
+                    s.click(x + w // 2, y + h // 2, button=3)
+                    last = time.monotonic()
+                    self.assertTrue(wait_for(lambda: s.popups(before), 3), "no menu opened from the icon")
+                    self.assertTrue(wait_for(lambda: s.focused_window() != editor.id, 3),
+                                    "the keyboard stayed with the other program")
+                    s.key("Escape")
+                    self.assertTrue(wait_for(lambda: not s.popups(before), 3), "Escape did not close the menu")
+                    self.assertTrue(wait_for(lambda: s.focused_window() == editor.id, 3),
+                                    "the keyboard did not go back")
+            self.assertTrue(clock.running())
+
+
+    def test_a_menu_asked_for_while_one_is_open_brings_that_one_forward(self):
+        # Another program reporting right presses on the icon, as the shell
+        # does, while the menu is open: each is answered at once, and no
+        # menu opens inside the open one, which one Escape closes.
+        with WineSession(wm=True, tray=True) as s:
+            clock = s.start_clock()
+            icon = wait_for(lambda: s.docked_icon_of_wine(), 10)
+            self.assertIsNotNone(icon, "the icon did not dock")
+            x, y, w, h = s.geometry(icon)
+            before = {w.id for w in s.windows()}
+            s.click(x + w // 2, y + h // 2, button=3)
+            self.assertEqual(len(wait_for(lambda: s.popups(before), 3) or []), 1, "no menu opened from the icon")
+            report = subprocess.run(["wine", TRAY_REPORT, "20"], env=s.env, timeout=120,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.assertEqual(report.returncode, 0, "a report waited on a menu opened inside the open one")
+            s.click(x + w // 2, y + h // 2, button=3)   # and the user's own, on the icon
+            time.sleep(0.5)
+            self.assertEqual(len(s.popups(before)), 1)
+            s.key("Escape")
+            self.assertTrue(wait_for(lambda: not s.popups(before), 3), "one Escape did not close the menu")
+            time.sleep(0.5)
+            self.assertEqual(s.popups(before), [], "another menu was waiting under it")
+            self.assertTrue(clock.running())
+
+
+class ComingBack(unittest.TestCase):
+    def test_a_minimised_or_hidden_clock_comes_back_on_a_second_start_and_a_double_click_on_its_icon(self):
+        hidden = {
+            "minimised": lambda s, clock: ask(s, clock.window, "WM_CHANGE_STATE", 3),
+            "hidden to show the desktop": lambda s, clock: ask(s, s.root, "_NET_SHOWING_DESKTOP", 1),
+        }
+        with WineSession(wm=True, tray=True) as s:
+            clock = s.start_clock()
+            icon = wait_for(lambda: s.docked_icon_of_wine(), 10)
+            self.assertIsNotNone(icon, "the icon did not dock")
+            x, y, w, h = s.geometry(icon)
+            editor = s.focusable_window("editor", 300, 300, 200, 150)
+            ways = {
+                "a second start": lambda: self.assertEqual(s.start_clock(wait=False).wait(20), 0),
+                "a double click on the icon": lambda: s.click(x + w // 2, y + h // 2, repeat=2),
+            }
+            for case, hide in hidden.items():
+                for way, bring in ways.items():
+                    with self.subTest(case, way=way):
+                        # The user back in the other program, as from the
+                        # taskbar, the desktop's windows shown.
+                        ask(s, s.root, "_NET_SHOWING_DESKTOP", 0)
+                        ask(s, editor, "_NET_ACTIVE_WINDOW", 2)
+                        self.assertTrue(wait_for(lambda: s.active_window() == editor.id and viewable(editor), 3))
+                        hide(s, clock)
+                        self.assertTrue(wait_for(lambda: not viewable(clock.window), 3), "the clock was not hidden")
+                        bring()
+                        self.assertTrue(wait_for(lambda: viewable(clock.window), 3), "the clock did not come back")
+                        self.assertTrue(wait_for(lambda: s.stacked_above(clock.window, editor), 3),
+                                        "the clock is not in front")
+            self.assertEqual(len(clocks(s)), 1)
+
 
 class OneClock(unittest.TestCase):
     def test_a_second_start_brings_the_first_forward_and_two_at_once_leave_one(self):
@@ -285,6 +384,43 @@ class OneClock(unittest.TestCase):
                             [c.proc.poll() for c in both])
             self.assertEqual([c.proc.poll() for c in both if not c.running()], [0])
             self.assertTrue(wait_for(lambda: len(clocks(s)) == 1, 10))
+
+
+    def test_a_start_the_running_clock_does_not_answer_says_so_and_fails(self):
+        # Another program holding the clock's name in the session, or the
+        # clock stopped: the start waits a short time for the answer, then
+        # says so in one line and ends with status 1, leaving what runs
+        # as it was.
+        with WineSession(wm=True) as s:
+            with self.subTest("another program holds the name"):
+                holder = subprocess.Popen(["wine", NAME_HOLDER, SESSION_NAME], env=s.env, stdin=subprocess.PIPE,
+                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                try:
+                    self.assertEqual(holder.stdout.readline().strip(), "held")
+                    self.assertNotAnswered(s)
+                finally:
+                    holder.stdin.close()
+                    self.assertEqual(holder.wait(20), 0)
+            with self.subTest("the clock is stopped"):
+                clock = s.start_clock()
+                clock.signal(signal.SIGSTOP)
+                try:
+                    self.assertNotAnswered(s)
+                finally:
+                    clock.signal(signal.SIGCONT)
+                # Going on, it is the one clock, and answers the next start.
+                self.assertEqual(s.wine(winesession.EXE).returncode, 0)
+                self.assertTrue(clock.running())
+                self.assertEqual(len(clocks(s)), 1)
+
+    def assertNotAnswered(self, s):
+        started = time.monotonic()
+        result = s.wine(winesession.EXE)
+        took = time.monotonic() - started
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.replace("\r", "").splitlines()[-1:],
+                         ["mirvale: another clock holds this session and does not answer"], result.stderr)
+        self.assertLess(took, 15)
 
 
 def out_of_the_top_band(s, clock):

@@ -17,9 +17,14 @@ PROGRAM_ENV = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
 
 
 class Accessibility:
-    def __init__(self, session):
+    """The reader on the session's accessibility bus, which it starts; or,
+    with own_bus=False, on the one the session has (a ScreenReader's)."""
+
+    def __init__(self, session, own_bus=True):
         self.s = session
         self.heard = []
+        self.launcher = None
+        self.own_bus = own_bus
 
     def __enter__(self):
         s = self.s
@@ -27,8 +32,9 @@ class Accessibility:
             s.start_bus()
         # A process group of its own: the bus daemon and the registry it
         # starts go with the launcher.
-        self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=s.env, start_new_session=True,
-                                         stdout=s._log("atspi"), stderr=subprocess.STDOUT)
+        if self.own_bus:
+            self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=s.env, start_new_session=True,
+                                             stdout=s._log("atspi"), stderr=subprocess.STDOUT)
         assert wait_for(self._bus_address, 10), "the accessibility bus did not start"
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_reader.py")
         self.reader = subprocess.Popen([sys.executable, script], env=s.env, stdin=subprocess.PIPE,
@@ -44,6 +50,8 @@ class Accessibility:
             self.reader.kill()
             self.reader.wait()
         self.reader.stdout.close()
+        if not self.launcher:
+            return
         try:
             os.killpg(self.launcher.pid, signal.SIGTERM)
         except ProcessLookupError:
@@ -80,6 +88,10 @@ class Accessibility:
                     return [i], w
             return None
         return wait_for(find, timeout, 0.1)
+
+    def validate(self, pid):
+        """What accerciser's basic checks find wrong in the program now."""
+        return self.ask(op="validate", pid=pid)
 
     def press(self, pid, path, action="Press"):
         return self.ask(op="press", pid=pid, path=path, action=action)

@@ -10,10 +10,12 @@ with one JSON line each:
   {"op": "tree", "pid": PID}             the program's windows and their children
   {"op": "press", "pid": PID, "path": [WINDOW, CHILD, ...], "action": NAME}
   {"op": "events"}                       what was heard since the last time asked
+  {"op": "validate", "pid": PID}         what accerciser's basic checks find in the program
 """
 
 import json
 import sys
+import types
 
 import pyatspi
 from gi.repository import GLib
@@ -57,6 +59,75 @@ def application(pid):
     return None
 
 
+ACCERCISER_CHECKS = "/usr/share/accerciser/plugindata/validate/basic.py"
+
+
+def accerciser_checks():
+    """The checks of accerciser's validator ("Basic"), loaded as its plug-in
+    loads them but without its window: each is a Validator that tests one
+    object before its children and one after, and reports to a view."""
+    checks = []
+
+    class Validator:
+        def __init_subclass__(cls, **kwargs):
+            super().__init_subclass__(**kwargs)
+            checks.append(cls())
+
+        def condition(self, acc):
+            return True
+
+        def before(self, acc, state, view):
+            pass
+
+        def after(self, acc, state, view):
+            pass
+
+    sys.modules["validate"] = types.SimpleNamespace(Validator=Validator)
+    with open(ACCERCISER_CHECKS) as f:
+        exec(compile(f.read(), ACCERCISER_CHECKS, "exec"), {"__name__": "basic"})
+    return checks
+
+
+class Report:
+    def __init__(self):
+        self.found = []
+
+    def error(self, text, acc, url=""):
+        self.found.append({"text": text, "role": acc.getRole().value_nick, "name": acc.name})
+
+    warn = info = debug = error
+
+
+def validate(app):
+    """Runs the checks over the program as the validator walks it: each
+    object, then its children, then the object again."""
+    checks, report, state = accerciser_checks(), Report(), {}
+
+    def run(acc, before):
+        for check in checks:
+            try:
+                ok = check.condition(acc)
+            except Exception:
+                continue
+            if ok:
+                try:
+                    (check.before if before else check.after)(acc, state, report)
+                except Exception as e:
+                    report.error("%s: %s" % (type(e).__name__, e), acc)
+
+    def walk(acc):
+        acc.clearCache()
+        run(acc, True)
+        if not acc.getState().contains(pyatspi.STATE_MANAGES_DESCENDANTS):
+            for child in acc:
+                if child is not None:
+                    walk(child)
+        run(acc, False)
+
+    walk(app)
+    return report.found
+
+
 def answer(request):
     op = request["op"]
     if op == "events":
@@ -68,6 +139,8 @@ def answer(request):
         return None
     if op == "tree":
         return node(app)
+    if op == "validate":
+        return validate(app)
     if op == "press":
         acc = app
         for index in request["path"]:
@@ -88,7 +161,9 @@ def on_event(event):
                   "actions": actions(event.source)}
     except Exception:   # gone already
         source = None
-    heard.append({"type": event.type, "detail1": event.detail1, "source": source})
+    data = event.any_data
+    heard.append({"type": event.type, "detail1": event.detail1, "source": source,
+                  "any_data": data if isinstance(data, (str, int, float, bool, type(None))) else None})
 
 
 def on_request(channel, condition):

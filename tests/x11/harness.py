@@ -206,7 +206,11 @@ class XSession:
         with open(os.path.join(self.logdir, name + ".log"), "rb") as f:
             return f.read().decode(errors="replace")
 
-    def start_wm(self):
+    def start_wm(self, probe=True):
+        """Starts the window manager, and with probe, waits until it
+        manages windows; without, only until it names itself (a test that
+        waits for what it looks at, and must not have a probe window take
+        the keyboard)."""
         name = "openbox" if self.want_wm is True else self.want_wm
         home = os.path.join(self.logdir, "home")
         os.makedirs(home, exist_ok=True)
@@ -216,6 +220,8 @@ class XSession:
                                             stdout=self._log("wm"), stderr=subprocess.STDOUT)
         ok = wait_for(lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 20)
         assert ok, "%s did not start:\n%s" % (name, self.read_log("wm")[-2000:])
+        if not probe:
+            return
         # A window manager names itself on the root window before it is
         # ready (openbox does), and a window mapped in between is dropped:
         # neither managed nor mapped. Map probe windows until one is managed.
@@ -252,19 +258,26 @@ class XSession:
         assert address, "dbus-daemon did not start"
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-    def start_sni(self):
+    def start_sni(self, host_later=False):
+        """Our StatusNotifierWatcher, with a host from the start, or with none
+        until one registers (host_later), as a watcher a panel starts before
+        its host."""
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
-        self.procs["sni"] = subprocess.Popen([sys.executable, script], env=self.env, stdout=subprocess.PIPE,
-                                             stderr=self._log("sni"))
+        self.procs["sni"] = subprocess.Popen([sys.executable, script] + (["--host-later"] if host_later else []),
+                                             env=self.env, stdout=subprocess.PIPE, stderr=self._log("sni"))
         assert self.procs["sni"].stdout.readline().strip() == b"ready", "the StatusNotifierWatcher did not start"
 
-    def restart_sni(self):
-        """The StatusNotifierWatcher gone and back, as when a panel restarts."""
+    def stop_sni(self):
+        """The StatusNotifierWatcher gone, as when its panel quits."""
         proc = self.procs.pop("sni")
         proc.terminate()
         proc.wait(3)
         proc.stdout.close()
         wait_for(lambda: not self.bus().name_has_owner("org.kde.StatusNotifierWatcher"), 3)
+
+    def restart_sni(self):
+        """The StatusNotifierWatcher gone and back, as when a panel restarts."""
+        self.stop_sni()
         self.start_sni()
 
     def give_xfce_settings(self):

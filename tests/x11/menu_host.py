@@ -2,7 +2,7 @@
 it reads the menu a StatusNotifierItem exports over D-Bus
 (com.canonical.dbusmenu, at the path of the item's Menu property), asks
 AboutToShow and GetLayout before it shows it, sends Event "clicked" for the
-item chosen, and hears LayoutUpdated when the menu changes."""
+item chosen, and hears LayoutUpdated and ItemsPropertiesUpdated when the menu changes."""
 
 import time
 
@@ -65,8 +65,13 @@ class MenuHost:
         self.item_properties = item_object.GetAll(ITEM, dbus_interface=dbus.PROPERTIES_IFACE)
         self.menu_path = str(self.item_properties["Menu"])
         self.menu = self.bus.get_object(service, self.menu_path)
-        self.bus.add_signal_receiver(lambda revision, parent: self.updates.append(int(revision)),
+        # What the host is told: a new layout, or new properties of items
+        # it has (their check marks).
+        self.bus.add_signal_receiver(lambda revision, parent: self.updates.append(("layout", int(revision))),
                                      signal_name="LayoutUpdated", dbus_interface=MENU, bus_name=service,
+                                     path=self.menu_path)
+        self.bus.add_signal_receiver(lambda updated, removed: self.updates.append(("properties", updated, removed)),
+                                     signal_name="ItemsPropertiesUpdated", dbus_interface=MENU, bus_name=service,
                                      path=self.menu_path)
 
     def call(self, method, *args, **kw):
@@ -98,7 +103,7 @@ class MenuHost:
             time.sleep(0.02)
 
     def wait_for_update(self, seen, timeout=3.0):
-        """Pumps until a LayoutUpdated beyond the first seen ones came."""
+        """Pumps until an update beyond the first seen ones came."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             self.pump()
@@ -109,3 +114,62 @@ class MenuHost:
 
     def close(self):
         self.bus.close()
+
+
+class AppliedMenu:
+    """The menu as a host shows it that keeps what it was told and applies
+    only what comes, as GNOME's AppIndicator extension does: the layout read
+    with the item types alone, the properties of each new item read once,
+    then ItemsPropertiesUpdated applied as it comes (a property removed
+    goes back to its default), and the layout read again on LayoutUpdated."""
+
+    def __init__(self, host):
+        self.host = host
+        self.items = {}      # id -> the properties applied
+        self.children = {}   # id -> the ids under it
+        host.bus.add_signal_receiver(self._properties, signal_name="ItemsPropertiesUpdated", dbus_interface=MENU,
+                                     bus_name=host.service, path=host.menu_path)
+        host.bus.add_signal_receiver(lambda revision, parent: self._read_layout(), signal_name="LayoutUpdated",
+                                     dbus_interface=MENU, bus_name=host.service, path=host.menu_path)
+        host.call("AboutToShow", dbus.Int32(0))
+        self._read_layout()
+
+    def _read_layout(self):
+        _, root = self.host.call("GetLayout", dbus.Int32(0), dbus.Int32(-1),
+                                 dbus.Array(["type", "children-display"], signature="s"))
+        new = []
+
+        def walk(node):
+            item_id = int(node[0])
+            if item_id not in self.items:
+                self.items[item_id] = {}
+                new.append(item_id)
+            self.items[item_id].update({str(k): v for k, v in node[1].items()})
+            self.children[item_id] = [int(c[0]) for c in node[2]]
+            for child in node[2]:
+                walk(child)
+        walk(root)
+        if new:
+            for item_id, properties in self.host.call("GetGroupProperties", dbus.Array(new, signature="i"),
+                                                      dbus.Array([], signature="s")):
+                self.items[int(item_id)].update({str(k): v for k, v in properties.items()})
+
+    def _properties(self, updated, removed):
+        for item_id, properties in updated:
+            if int(item_id) in self.items:
+                self.items[int(item_id)].update({str(k): v for k, v in properties.items()})
+        for item_id, names in removed:
+            for name in names:
+                self.items.get(int(item_id), {}).pop(str(name), None)
+
+    def shown(self, item_id=0):
+        """What the host shows under an item: (label, ticked, what is under it), "-" for a separator."""
+        out = []
+        for child in self.children.get(item_id, []):
+            p = self.items[child]
+            if p.get("type") == "separator":
+                out.append("-")
+            else:
+                ticked = p.get("toggle-type") == "checkmark" and p.get("toggle-state") == 1
+                out.append((str(p.get("label", "")), ticked, self.shown(child)))
+        return out

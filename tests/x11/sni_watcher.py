@@ -1,7 +1,11 @@
 """A StatusNotifierWatcher with a host registered, on the session bus it is
 started with: enough for Qt to show its tray icons as StatusNotifierItems
 instead of docking them over XEmbed. It keeps the items that register and
-prints "ready" once it owns its name."""
+prints "ready" once it owns its name. With --host-later it says no host is
+registered until one registers, as a panel's watcher may start before the
+panel's host."""
+
+import sys
 
 import dbus
 import dbus.mainloop.glib
@@ -22,6 +26,7 @@ INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Intro
     <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
     <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
     <signal name="StatusNotifierHostRegistered"/>
+    <signal name="StatusNotifierHostUnregistered"/>
   </interface>
   <interface name="org.freedesktop.DBus.Properties">
     <method name="Get"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
@@ -35,9 +40,10 @@ INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Intro
 
 
 class Watcher(dbus.service.Object):
-    def __init__(self, bus):
+    def __init__(self, bus, host):
         super().__init__(bus, "/StatusNotifierWatcher")
         self.items = []
+        self.host = host
         bus.add_signal_receiver(self.name_owner_changed, signal_name="NameOwnerChanged",
                                 dbus_interface="org.freedesktop.DBus")
 
@@ -59,11 +65,25 @@ class Watcher(dbus.service.Object):
 
     @dbus.service.method(WATCHER, in_signature="s")
     def RegisterStatusNotifierHost(self, service):
+        if not self.host:
+            self.host = True
+            self.StatusNotifierHostRegistered()
+
+    @dbus.service.signal(WATCHER)
+    def StatusNotifierHostRegistered(self):
         pass
 
     @dbus.service.signal(WATCHER, signature="s")
     def StatusNotifierItemRegistered(self, item):
         pass
+
+    @dbus.service.method("org.mirvale.TestWatcher")
+    def DropItems(self):
+        """Forgets every item, as GNOME's AppIndicator extension forgets one
+        it failed to set up."""
+        for item in list(self.items):
+            self.items.remove(item)
+            self.StatusNotifierItemUnregistered(item)
 
     @dbus.service.signal(WATCHER, signature="s")
     def StatusNotifierItemUnregistered(self, item):
@@ -83,7 +103,7 @@ class Watcher(dbus.service.Object):
     def GetAll(self, interface):
         return {
             "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
-            "IsStatusNotifierHostRegistered": True,
+            "IsStatusNotifierHostRegistered": self.host,
             "ProtocolVersion": dbus.Int32(0),
         }
 
@@ -91,7 +111,7 @@ class Watcher(dbus.service.Object):
 def main():
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    watcher = Watcher(bus)
+    watcher = Watcher(bus, host="--host-later" not in sys.argv)
     name = dbus.service.BusName(WATCHER, bus)
     print("ready", flush=True)
     GLib.MainLoop().run()

@@ -20,6 +20,8 @@ WINDOW_MANAGERS = ("openbox", "kwin", "icewm", "xfwm4")
 COMPOSITED = ("kwin-composited", "kwin_wayland")
 ABOVE = "_NET_WM_STATE_ABOVE"
 EVERY_WORKSPACE = 0xFFFFFFFF
+# Rounds of three clocks started at once.
+ROUNDS = {"openbox": 3, "kwin_wayland": 6}
 WHITE = (255, 255, 255)
 
 
@@ -76,6 +78,13 @@ def ticked(s, clock, times):
     return True
 
 
+def task_buttons(s):
+    """How many buttons IceWM's taskbar shows (each a window of its task
+    pane); None elsewhere."""
+    pane = s.find("TaskPane")
+    return None if pane is None else sum(1 for w in pane.query_tree().children if viewable(w))
+
+
 def clocks(s):
     return [w for w in s.windows() if s.title(w) == "Form1" and viewable(w)]
 
@@ -91,11 +100,16 @@ class OnTheDesktop(unittest.TestCase):
                 self.assertTrue(give_focus(s, wm, editor))
 
                 # Started while the user types in the editor, the clock
-                # leaves the keyboard there, as it comes up and as it ticks.
+                # leaves the keyboard there, as it comes up and as it ticks,
+                # and asks for no attention: IceWM would show a taskbar
+                # button for a window that does.
+                buttons = task_buttons(s)
                 clock = s.start_clock()
                 self.assertTrue(wait_for(lambda: ABOVE in s.wm_state(clock.window), 3), s.wm_state(clock.window))
                 self.assertTrue(ticked(s, clock, 2))
                 self.assertEqual(s.active_window(), editor.id, "the clock took the keyboard")
+                self.assertNotIn("_NET_WM_STATE_DEMANDS_ATTENTION", s.wm_state(clock.window))
+                self.assertEqual(task_buttons(s), buttons)
 
                 # Round by its alpha where a compositor draws the window's
                 # whole image, by its shape alone elsewhere: over the editor,
@@ -209,6 +223,9 @@ class OneClock(unittest.TestCase):
         for wm in ("openbox", "kwin_wayland"):
             with self.subTest(wm), session(wm) as s:
                 clock = s.start_clock()
+                # Up on the screen first (KWin on Wayland drops a request
+                # about a window it has only just mapped).
+                self.assertTrue(wait_for(lambda: ABOVE in s.wm_state(clock.window), 3), s.wm_state(clock.window))
                 ask(s, clock.window, "WM_CHANGE_STATE", 3)
                 self.assertTrue(wait_for(lambda: not viewable(clock.window), 3))
                 # Started again, from a menu or a shell: the first comes back
@@ -221,11 +238,11 @@ class OneClock(unittest.TestCase):
                 self.assertEqual(clocks(s), [clock.window])
                 self.assertTrue(clock.running())
                 clock.kill()
-                if wm == "kwin_wayland":
-                    continue
 
-                # Of several started at the same instant, exactly one stays.
-                for _ in range(3):
+                # Of several started at the same instant, exactly one stays:
+                # under XWayland too, where a server grab did not keep them
+                # apart (2 or 3 were left in half the rounds).
+                for _ in range(ROUNDS[wm]):
                     self.assertTrue(wait_for(lambda: not clocks(s), 3))
                     both = [subprocess.Popen([harness.MIRVALE], env=s.env, stdout=subprocess.DEVNULL,
                                              stderr=subprocess.DEVNULL) for _ in range(3)]

@@ -1,11 +1,18 @@
 """The clock on screens with a scale factor: the same logical size, cut
 round exactly along the face's edge in device pixels, and the face and
-hands drawn at the screen's resolution rather than enlarged."""
+hands drawn at the screen's resolution rather than enlarged; and the
+densities it refuses."""
 
 import math
+import struct
+import subprocess
 import unittest
 
+from Xlib import X, Xatom
+
+import harness
 from harness import XSession, wait_for
+from test_desktops import ticked
 
 FACTORS = (1, 1.25, 1.5, 2, 3)
 BACKGROUND = (240, 240, 240)   # the window's own colour, which shows wherever the face does not
@@ -123,6 +130,76 @@ class HighDpi(unittest.TestCase):
                     blend += 1
             n += 1
         return core / n, blend / n
+
+
+REFUSED = "is outside the 0.5 to 8 the clock supports"
+
+
+class XSettings:
+    """An XSETTINGS manager of the session's own, which publishes Xft/DPI
+    as a desktop's settings daemon does."""
+
+    def __init__(self, s, dpi):
+        self.s, self.serial = s, 0
+        self.owner = s.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, X.InputOnly)
+        self.publish(dpi)
+        self.owner.set_selection_owner(s.atom("_XSETTINGS_S0"), X.CurrentTime)
+        s.d.sync()
+
+    def publish(self, dpi):
+        name = b"Xft/DPI"
+        setting = struct.pack("<BxH", 0, len(name)) + name + b"\0" * (-len(name) % 4) + \
+            struct.pack("<Ii", self.serial, int(dpi * 1024))
+        prop = self.s.atom("_XSETTINGS_SETTINGS")
+        self.owner.change_property(prop, prop, 8, struct.pack("<B3xII", 0, self.serial, 1) + setting)
+        self.serial += 1
+        self.s.d.sync()
+
+
+class Densities(unittest.TestCase):
+    def test_a_density_it_cannot_be_drawn_at_is_refused_in_one_line(self):
+        # Each case: how the density is set, and whether the clock starts.
+        # Any X client can write Xft.dpi; the rest are the user's.
+        cases = [("Xft.dpi", "100000", False), ("QT_SCALE_FACTOR", "1000", False),
+                 ("QT_SCALE_FACTOR", "-1", False), ("QT_SCALE_FACTOR", "0", False),
+                 ("QT_SCREEN_SCALE_FACTORS", "999", False), ("QT_FONT_DPI", "100000", False),
+                 ("QT_SCALE_FACTOR", "0.5", True), ("QT_SCALE_FACTOR", "8", True), ("Xft.dpi", "768", True)]
+        for name, value, starts in cases:
+            with self.subTest(name=name, value=value), XSession(wm=True, size="1280x1200x24") as s:
+                env = dict(s.env)
+                if name == "Xft.dpi":
+                    s.root.change_property(s.atom("RESOURCE_MANAGER"), Xatom.STRING, 8,
+                                           ("Xft.dpi:\t%s\n" % value).encode())
+                    s.d.sync()
+                else:
+                    env[name] = value
+                if starts:
+                    clock = s.start_clock(env=env)
+                    side = 139 * (float(value) / 96 if name == "Xft.dpi" else float(value))
+                    self.assertLessEqual(abs(clock.geometry()[2] - side), 1, clock.geometry())
+                    self.assertTrue(ticked(s, clock, 1), s.read_log("clock"))
+                    self.assertTrue(clock.running())
+                    continue
+                result = subprocess.run([harness.MIRVALE], env=env, capture_output=True, text=True, timeout=20)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+                self.assertTrue(result.stderr.startswith("mirvale: the screen's density") and REFUSED in result.stderr,
+                                result.stderr)
+
+    def test_a_density_changed_to_one_it_cannot_be_drawn_at_ends_it_in_one_line(self):
+        # Qt follows the session's Xft/DPI as it changes: to twice the
+        # usual the clock is drawn at twice the size, and to an absurd one
+        # it ends, where it grew to the X server's largest window before.
+        with XSession(wm=True, size="1024x768x24") as s:
+            settings = XSettings(s, 96)
+            clock = s.start_clock()
+            settings.publish(192)
+            self.assertTrue(wait_for(lambda: clock.geometry()[2:] == (278, 282), 5), clock.geometry())
+            settings.publish(100000)
+            self.assertEqual(clock.wait(5), 1)
+            log = s.read_log("clock")
+            self.assertEqual(log.count("\n"), 1, log)
+            self.assertIn(REFUSED, log)
 
 
 if __name__ == "__main__":

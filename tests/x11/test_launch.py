@@ -1,15 +1,19 @@
 """How the program is started: --version and --help, arguments it ignores,
-Qt's own platform arguments, a Wayland session with XWayland, and every
-start that cannot work, which says why in one line."""
+Qt's own platform arguments, a Wayland session with XWayland, a session
+without a bus, and every start that cannot work, which says why in one
+line."""
 
 import os
+import pwd
 import random
+import shutil
 import subprocess
 import tempfile
 import unittest
 
 import harness
 from harness import Clock, XSession, wait_for
+from test_desktops import ticked
 
 
 def without(env, *names):
@@ -104,6 +108,19 @@ class Launch(unittest.TestCase):
             result = run([], s.env)
             self.assert_one_line_and_status_one(result, [s.name, "8-bit"])
             self.assertIsNone(s.find("Form1", mapped=False))
+        # Limits set too low: with 6 files, libxcb's socket failed and the
+        # line blamed the display; with 8, GLib aborted; with 100 MB to map,
+        # Qt waited for ever on a thread it could not start.
+        limits = [("-n 6", "ulimit -n) is 6"), ("-n 8", "ulimit -n) is 8")]
+        if not os.environ.get("MIRVALE_SANITIZED"):   # AddressSanitizer maps far more than any such limit
+            limits.append(("-v 100000", "ulimit -v) is 100000 kB"))
+        with XSession(wm=False) as s:
+            for limit, words in limits:
+                with self.subTest("ulimit " + limit):
+                    result = subprocess.run(["bash", "-c", 'ulimit %s && exec "$0"' % limit, harness.MIRVALE],
+                                            env=s.env, capture_output=True, text=True, timeout=20)
+                    self.assert_one_line_and_status_one(result, [words])
+                    self.assertNotIn("X server", result.stderr)
 
     def assert_one_line_and_status_one(self, result, words):
         self.assertEqual(result.returncode, 1, result.stderr)
@@ -150,6 +167,49 @@ class Launch(unittest.TestCase):
             self.assertNotEqual(clock.wait(10), 0)
             self.assertIn("wayland", s.read_log("clock").lower())
             self.assertIsNone(s.find("Form1"))
+
+
+def window_listed(s, title):
+    """Whether the display lists a window of that title, asked by a client
+    of its own that gives up after a few seconds: a display held by a
+    server grab answers no one, and the test must fail rather than wait."""
+    try:
+        tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", s.name], capture_output=True, text=True,
+                              timeout=5).stdout
+    except subprocess.TimeoutExpired:
+        raise AssertionError("the display stopped answering its clients")
+    return '"%s"' % title in tree
+
+
+def autolaunched_bus(s):
+    """The owner of the selection by which dbus-launch hands out the bus it
+    started for this display."""
+    with open("/etc/machine-id") as f:
+        machine = f.read().strip()
+    return s.selection_owner("_DBUS_SESSION_BUS_SELECTION_%s_%s" % (pwd.getpwuid(os.getuid()).pw_name, machine))
+
+
+class WithoutASessionBus(unittest.TestCase):
+    def test_it_starts_with_no_session_bus_and_with_one_that_leads_nowhere(self):
+        # With no address, libdbus starts a bus through the X server itself
+        # (dbus-launch, from dbus-x11, as on most desktops); an address
+        # that leads nowhere gets no bus at all. Either way the clock comes
+        # up, ticks, and docks its icon, on one core too, and the display
+        # answers its other clients all along.
+        self.assertTrue(shutil.which("dbus-launch"), "dbus-x11 is not installed")
+        cases = [("no address", None), ("an address that leads nowhere", "unix:path=/nonexistent/bus")]
+        for name, address in cases:
+            for prefix in ((), ("taskset", "-c", "0")):
+                with self.subTest(name, cores="one" if prefix else "all"), XSession(wm=True, tray=True) as s:
+                    env = {"DBUS_SESSION_BUS_ADDRESS": address} if address else {}
+                    clock = s.start_clock(env=env, prefix=prefix, wait=False)
+                    self.assertTrue(wait_for(lambda: window_listed(s, "Form1"), 20), clock.diagnose())
+                    self.assertTrue(clock.wait_window(), clock.diagnose())
+                    self.assertTrue(wait_for(clock.painted, 5))
+                    self.assertTrue(ticked(s, clock, 2))
+                    self.assertTrue(wait_for(lambda: s.docked_icon(clock.pid), 10), "the icon did not dock")
+                    self.assertEqual(bool(autolaunched_bus(s)), address is None)
+                    self.assertTrue(clock.running())
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import unittest
 
 from Xlib import X
 
-from harness import XSession, wait_for
+from harness import XSession, settled, wait_for
 
 
 
@@ -154,6 +154,83 @@ class StatusNotifierTray(unittest.TestCase):
             self.assertEqual(clock.wait(5), 0)
             self.assertTrue(wait_for(lambda: not s.sni_items(), 2), "the item outlived the program")
 
+    def test_the_token_a_host_gives_goes_with_the_next_activation_alone(self):
+        """GNOME and KDE hand the item a startup identifier before they
+        activate it: the clock sets it on its window, as X11 startup
+        notification has it, so the window manager takes the activation for
+        the user's, and tells the sequence it is over."""
+        with XSession(wm=True, sni=True) as s:
+            clock = s.start_clock()
+            items = wait_for(s.sni_items, 3)
+            self.assertEqual(len(items or []), 1, "the clock's item did not register")
+            s.root.change_attributes(event_mask=X.PropertyChangeMask)
+            s.d.sync()
+            token = 'gnome-shell/Velkor "Clock"/1234-0-host_TIME%d' % int(time.time())
+            s.sni_call(items[0], "ProvideXdgActivationToken", token)
+            s.sni_call(items[0], "Activate", 10, 10)
+            self.assertTrue(wait_for(lambda: self.startup_id(s, clock) == token, 3), self.startup_id(s, clock))
+            self.assertEqual(self.startup_messages(s), ['remove: ID="%s"' % token.replace('"', '\\"')])
+            # Used once: a later activation comes with none.
+            s.sni_call(items[0], "Activate", 10, 10)
+            time.sleep(0.5)
+            self.assertEqual(self.startup_messages(s), [])
+            self.assertTrue(clock.running())
+
+    @staticmethod
+    def startup_id(s, clock):
+        value = s.property(clock.window, "_NET_STARTUP_ID")
+        return value.decode() if value else None
+
+    @staticmethod
+    def startup_messages(s):
+        """The startup-notification messages sent to the root since last asked."""
+        begin, more = s.atom("_NET_STARTUP_INFO_BEGIN"), s.atom("_NET_STARTUP_INFO")
+        messages, text = [], b""
+        deadline = time.monotonic() + 1
+        while time.monotonic() < deadline:
+            while s.d.pending_events():
+                e = s.d.next_event()
+                if e.type != X.ClientMessage or e.client_type not in (begin, more):
+                    continue
+                if e.client_type == begin:
+                    text = b""
+                text += bytes(e.data[1])
+                if b"\0" in text:
+                    messages.append(text.split(b"\0")[0].decode())
+                    text = b""
+            time.sleep(0.05)
+        return messages
+
+    def test_a_flood_of_context_menu_calls_shows_one_menu_that_one_escape_closes(self):
+        """Any program on the bus may call ContextMenu, and a panel may call
+        it twice quickly: each call while the menu is open brings that menu
+        forward rather than opening another inside it."""
+        with XSession(wm=True, sni=True) as s:
+            clock = s.start_clock()
+            items = wait_for(s.sni_items, 3)
+            self.assertEqual(len(items or []), 1, "the clock's item did not register")
+            service, _, path = items[0].partition("/")
+            item = s.bus().get_object(service, "/" + path if path else "/StatusNotifierItem")
+            s.move_mouse(400, 300)
+            menus, before = s.open_menu(lambda: s.sni_call(items[0], "ContextMenu", 400, 300), 3)
+            self.assertEqual(len(menus), 1, "the first call opened no menu")
+            most = 1
+            for burst in range(6):
+                for i in range(500):
+                    item.ContextMenu(400, 300, dbus_interface="org.kde.StatusNotifierItem", ignore_reply=True)
+                # Answered in order: once this is, the clock has had every call.
+                item.Get("org.kde.StatusNotifierItem", "Id", dbus_interface="org.freedesktop.DBus.Properties")
+                most = max(most, len(s.popups(before)))
+            most = max(most, settled(lambda: len(s.popups(before))) or 0)
+            self.assertEqual(most, 1, "menus opened inside the open one")
+            self.assertTrue(clock.running())
+            s.key("Escape")
+            self.assertTrue(s.menu_closed(before, 3), "one Escape did not close the menu")
+            time.sleep(0.5)
+            self.assertEqual(s.popups(before), [], "another menu was waiting under it")
+            menus, _ = s.open_menu(lambda: s.sni_call(items[0], "ContextMenu", 400, 300), 3)
+            self.assertEqual(len(menus), 1, "the menu does not open again")
+
     def test_the_item_registers_again_with_a_watcher_that_starts_again(self):
         with XSession(wm=True, sni=True) as s:
             clock = s.start_clock()
@@ -163,6 +240,110 @@ class StatusNotifierTray(unittest.TestCase):
             started = time.monotonic()
             self.assertEqual(wait_for(s.sni_items, 2), first, "the item did not register again")
             print("registered again %.2f s after the watcher started" % (time.monotonic() - started))
+            self.assertTrue(clock.running())
+
+
+@unittest.skipUnless(HAVE_SESSION_BUS, "needs dbus-daemon, python3-dbus and python3-gi")
+class FollowsTheSession(unittest.TestCase):
+    """The hosts of a session start in any order and come and go: the icon
+    shows through whichever is there, within a second of its coming, a
+    StatusNotifierItem host first."""
+
+    WITHIN = 1.0
+
+    def shows(self, what, how):
+        started = time.monotonic()
+        found = wait_for(how, self.WITHIN + 2, 0.02)
+        took = time.monotonic() - started
+        self.assertTrue(found, what)
+        print("%s after %.2f s" % (what, took))
+        self.assertLessEqual(took, self.WITHIN, what)
+        return found
+
+    def test_a_watcher_that_comes_after_the_clock_shows_the_item(self):
+        with XSession(wm=True) as s:
+            s.start_bus()   # a bus, with no watcher on it yet: the panel starts later
+            clock = s.start_clock()
+            time.sleep(0.5)
+            s.start_sni()
+            self.shows("the item registered", lambda: len(s.sni_items()) == 1)
+            self.assertTrue(clock.running())
+
+    def test_a_host_that_registers_after_its_watcher_takes_the_icon_from_the_tray(self):
+        with XSession(wm=True, tray=True) as s:
+            s.start_bus()
+            s.start_sni(host_later=True)
+            clock = s.start_clock()
+            self.assertTrue(wait_for(lambda: s.docked_icon(clock.pid), 3), "no host yet: the icon docks")
+            self.assertEqual(s.sni_items(), [])
+            s.bus().get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher").RegisterStatusNotifierHost(
+                "org.example.Host", dbus_interface="org.kde.StatusNotifierWatcher")
+            self.shows("the item registered", lambda: len(s.sni_items()) == 1)
+            self.assertTrue(wait_for(lambda: not s.docked_icon(clock.pid), 2), "the docked icon stayed too")
+
+    def test_the_icon_moves_to_the_tray_when_the_watcher_goes_and_back_when_it_returns(self):
+        with XSession(wm=True, tray=True, sni=True) as s:
+            clock = s.start_clock()
+            self.assertEqual(len(wait_for(s.sni_items, 3) or []), 1, "the item did not register")
+            self.assertIsNone(s.docked_icon(clock.pid), "shown twice")
+            s.stop_sni()
+            icon = self.shows("the icon docked", lambda: s.docked_icon(clock.pid))
+            self.assertTrue(wait_for(lambda: s.icon_drawn(icon), 2), "the docked icon is blank")
+            s.start_sni()
+            self.shows("the item registered again", lambda: len(s.sni_items()) == 1)
+            self.assertTrue(wait_for(lambda: not s.docked_icon(clock.pid), 2), "the docked icon stayed too")
+
+    def test_an_item_the_watcher_drops_registers_again_a_few_times_at_most(self):
+        with XSession(wm=True, sni=True) as s:
+            clock = s.start_clock()
+            first = wait_for(s.sni_items, 3)
+            self.assertEqual(len(first or []), 1)
+            watcher = s.bus().get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
+            for drop in range(3):
+                watcher.DropItems(dbus_interface="org.mirvale.TestWatcher")
+                self.assertTrue(wait_for(lambda: s.sni_items() == first, 3), "drop %d: not registered again" % drop)
+            watcher.DropItems(dbus_interface="org.mirvale.TestWatcher")
+            time.sleep(2)
+            self.assertEqual(s.sni_items(), [], "a watcher that keeps dropping it is left alone")
+            s.restart_sni()
+            self.assertTrue(wait_for(lambda: s.sni_items() == first, 3), "a new watcher is not told")
+
+    def test_with_neither_host_the_item_waits_for_whichever_comes(self):
+        with XSession(wm=True, sni=True) as s:
+            clock = s.start_clock()
+            first = wait_for(s.sni_items, 3)
+            self.assertEqual(len(first or []), 1)
+            # The watcher gone, and no tray: the item stays, to register
+            # with the watcher that comes back (a panel restarting) ...
+            s.restart_sni()
+            self.shows("the item registered again", lambda: s.sni_items() == first)
+            # ... or to give way to an XEmbed tray that comes instead.
+            s.stop_sni()
+            time.sleep(0.3)   # the clock has seen the watcher go (either way, the icon must dock)
+            s.start_tray()
+            self.shows("the icon docked", lambda: s.docked_icon(clock.pid))
+
+    def test_a_host_restarted_while_the_menu_is_open_leaves_the_menu_open_and_one_icon(self):
+        with XSession(wm=True, tray=True, sni=True) as s:
+            clock = s.start_clock()
+            items = wait_for(s.sni_items, 3)
+            self.assertEqual(len(items or []), 1)
+            s.move_mouse(400, 300)
+            menus, before = s.open_menu(lambda: s.sni_call(items[0], "ContextMenu", 400, 300), 3)
+            self.assertEqual(len(menus), 1, "no menu opened")
+            s.restart_sni()
+            self.assertTrue(wait_for(lambda: len(s.sni_items()) == 1, 3), "the item did not register again")
+            time.sleep(0.5)
+            self.assertEqual(len(s.popups(before)), 1, "the menu closed, or another opened")
+            self.assertIsNone(s.docked_icon(clock.pid), "the icon docked as well")
+            # Gone while the menu is open, with a tray there: the icon docks
+            # once the menu has closed (a docked icon closes an open menu).
+            s.stop_sni()
+            time.sleep(0.5)
+            self.assertEqual(len(s.popups(before)), 1, "the watcher's going closed the menu")
+            s.key("Escape")
+            self.assertTrue(s.menu_closed(before, 3))
+            self.shows("the icon docked", lambda: s.docked_icon(clock.pid))
             self.assertTrue(clock.running())
 
 

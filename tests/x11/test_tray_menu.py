@@ -5,6 +5,7 @@ it; the clock pops up no menu of its own meanwhile."""
 
 import importlib.util
 import shutil
+import statistics
 import subprocess
 import time
 import unittest
@@ -15,7 +16,7 @@ HAVE_SESSION_BUS = bool(shutil.which("dbus-daemon") and importlib.util.find_spec
                         and importlib.util.find_spec("gi"))
 if HAVE_SESSION_BUS:
     import dbus
-    from menu_host import MenuHost
+    from menu_host import AppliedMenu, Item, MenuHost
 
 CLOCK_MENU = [
     ("_Option", False, [("_Display second Hand", True, []), ("_Always remain at Top", True, [])]),
@@ -115,6 +116,26 @@ class HostShownMenu(unittest.TestCase):
         self.assertTrue(host.layout()[1].find("_Display second Hand").checked)
         self.assertTrue(wait_for(lambda: red_pixels(s, t.clock) >= hidden + HAND, 5), "the second hand is back")
 
+    def test_a_host_that_applies_only_what_it_is_told_shows_each_check_as_it_stands(self):
+        t = Session(self)
+        s, host = t.s, t.host
+        shown = AppliedMenu(host)
+        self.assertEqual(shown.shown(), CLOCK_MENU)
+
+        def option(second_hand, on_top):
+            return [("_Option", False, [("_Display second Hand", second_hand, []),
+                                        ("_Always remain at Top", on_top, [])])] + CLOCK_MENU[1:]
+        # Off from the host's own menu, then on again and the other off from
+        # the dial's: each time the host shows what the menu is.
+        _, root = host.layout()
+        host.click(root.find("_Display second Hand").id)
+        self.assertTrue(wait_for(lambda: host.pump() or shown.shown() == option(False, True), 5), shown.shown())
+        cx, cy = t.clock.centre()
+        for keys, expected in ((("o", "d"), option(True, True)), (("o", "a"), option(True, False))):
+            self.assertTrue(s.right_click_menu(cx, cy + 30, 2, before=t.before)[0], "the dial's menu did not open")
+            s.key(*keys)
+            self.assertTrue(wait_for(lambda: host.pump() or shown.shown() == expected, 5), shown.shown())
+
     def test_calls_the_menu_does_not_have_are_refused_and_change_nothing(self):
         t = Session(self)
         host = t.host
@@ -144,6 +165,66 @@ class HostShownMenu(unittest.TestCase):
         self.assertEqual(host.layout()[1].outline(), CLOCK_MENU)
         self.assertEqual(t.clock_popups(), [])
         self.assertEqual(t.s.active_window(), t.other_window)
+
+    def test_a_request_takes_time_in_its_size_and_one_beyond_the_limit_is_refused(self):
+        """Time as a ratio to a request of ten ids and ten names, each ratio
+        held to the ratio of the requests' sizes: no worse than linear. The
+        names and ids a host sends are each looked up once (they cost ids x
+        names before: 100,000 of each took two minutes)."""
+        t = Session(self)
+        host = t.host
+
+        def group(ids, names):
+            ids = dbus.Array(ids, signature="i")
+            names = dbus.Array(names, signature="s")
+            started = time.monotonic()
+            try:
+                answer = host.call_as("GetGroupProperties", "aias", ids, names)
+            except dbus.DBusException as e:
+                answer = e.get_dbus_name()
+            return time.monotonic() - started, answer
+
+        def timed(n, runs):
+            names = ["property-%06d" % i for i in range(n)]
+            results = [group(list(range(n)), names) for _ in range(runs)]
+            return statistics.median(took for took, _ in results), results[0][1]
+        small, answer = timed(10, 15)
+        self.assertEqual(len(answer), 7, "the menu's seven items, the root among them")
+        for n, refused in ((4096, False), (100000, True)):
+            with self.subTest(ids_and_names=n):
+                took, answer = timed(n, 3)
+                print("GetGroupProperties of %d ids and names: %.1f ms, %.0f times ten's %.2f ms"
+                      % (n, took * 1000, took / small, small * 1000))
+                if refused:
+                    self.assertEqual(answer, "org.freedesktop.DBus.Error.LimitsExceeded")
+                else:
+                    self.assertEqual(len(answer), 7, "each item once")
+                self.assertLess(took / small, n / 10, "slower than linear in the request's size")
+
+        # A group of clicks chooses once, as one click on the menu does; a
+        # group beyond the limit is refused whole.
+        _, root = host.layout()
+        second_hand = root.find("_Display second Hand").id
+        click = (dbus.Int32(second_hand), "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0))
+        with self.assertRaises(dbus.DBusException) as e:
+            host.call_as("EventGroup", "a(isvu)", dbus.Array([click] * 100000, signature="(isvu)"))
+        self.assertEqual(e.exception.get_dbus_name(), "org.freedesktop.DBus.Error.LimitsExceeded")
+        seen = len(host.updates)
+        self.assertEqual(host.call_as("EventGroup", "a(isvu)", dbus.Array([click] * 4096, signature="(isvu)")), [])
+        self.assertTrue(host.wait_for_update(seen))
+        time.sleep(0.5)
+        self.assertFalse(host.layout()[1].find("_Display second Hand").checked, "not one toggle, or an even number")
+
+        # Whatever depth or parent a host names: the whole tree for every
+        # negative depth, a refusal for an item the menu has not.
+        whole = host.layout()[1].outline()
+        for depth in (-2147483648, -2147483647, -2, 2147483647):
+            _, layout = host.call("GetLayout", dbus.Int32(0), dbus.Int32(depth), dbus.Array([], signature="s"))
+            self.assertEqual(Item(layout).outline(), whole, depth)
+        for parent in (-2147483648, 2147483647):
+            with self.assertRaises(dbus.DBusException):
+                host.call("GetLayout", dbus.Int32(parent), dbus.Int32(-2147483648), dbus.Array([], signature="s"))
+        self.assertTrue(t.clock.running())
 
     def test_about_opens_the_dialog_with_the_tick_stopped(self):
         t = Session(self)

@@ -1,12 +1,13 @@
 """What depends on the window manager, under openbox, KWin and IceWM: the
-Always-on-top option, and the About dialog's title bar."""
+Always-on-top option, the About dialog's title bar, and a window manager
+that comes after the clock."""
 
 import time
 import unittest
 
 from Xlib import X, display as xdisplay, protocol
 
-from harness import XSession, wait_for
+from harness import XSession, settled, wait_for
 from test_about import SCREEN, PLACE, dialogs, hands_still, open_about
 
 WINDOW_MANAGERS = ("openbox", "kwin", "icewm")
@@ -111,6 +112,50 @@ class AboutDialog(unittest.TestCase):
                 self.assertTrue(hands_still(s, clock), "the tick stays stopped while the dialog is open")
                 self.assertEqual(open_about(s, clock).id, about.id)
 
+
+class LateWindowManager(unittest.TestCase):
+    def test_a_window_manager_that_comes_after_the_clock_is_asked_again(self):
+        # A session's autostart may start the clock before the window
+        # manager takes the screen. Once it does, the clock is what it asks
+        # to be at its start: above other windows, on every workspace, with
+        # no taskbar entry, and with the keyboard left where it was; and
+        # placed by the window manager, not left in the corner where Qt
+        # put it with nobody to place it, wherever that window manager puts
+        # a clock started after it. (openbox's smart placement puts the
+        # two in different places, with what it has seen of other windows.)
+        for wm in WINDOW_MANAGERS:
+            for typing in (True, False):
+                with self.subTest(wm, typing=typing), XSession(wm=False) as s:
+                    if typing:
+                        editor = s.focusable_window("editor", 300, 300, 200, 150)
+                        editor.set_input_focus(X.RevertToParent, X.CurrentTime)
+                        s.d.sync()
+                    clock = s.start_clock()
+                    self.assertEqual(clock.geometry()[:2], (0, 0), "with nobody to place it, it is where Qt put it")
+                    s.want_wm = wm
+                    s.start_wm(probe=False)   # a probe window would take the keyboard from the editor
+                    self.assertTrue(wait_for(lambda: ABOVE in s.wm_state(clock.window), 5), s.wm_state(clock.window))
+                    self.assertTrue(wait_for(lambda: clock.window.get_attributes().map_state == X.IsViewable, 3))
+                    self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", s.wm_state(clock.window))
+                    self.assertNotIn("_NET_WM_STATE_DEMANDS_ATTENTION", s.wm_state(clock.window))
+                    self.assertEqual(list(s.property(clock.window, "_NET_WM_DESKTOP")), [0xFFFFFFFF])
+                    if typing:
+                        # The clock does not take the keyboard (openbox, as
+                        # it starts, takes it from the editor for a window
+                        # of its own).
+                        self.assertNotEqual(s.focused_window(), clock.window.id)
+                        self.assertNotEqual(s.active_window(), clock.window.id)
+                        other = s.focusable_window("other", 0, 0, 600, 500)
+                        s.click(550, 450)
+                        self.assertTrue(wait_for(lambda: s.active_window() == other.id, 3))
+                        self.assertTrue(s.stacked_above(clock.window, other), "the clock is not kept above")
+                        continue
+                    placed = settled(clock.geometry)[:2]
+                    clock.kill()
+                    self.assertTrue(wait_for(lambda: not s.find("Form1"), 3))
+                    usual = settled(s.start_clock().geometry)[:2]
+                    print("%s: placed at %s, and at %s when started after it" % (wm, placed, usual))
+                    self.assertTrue(placed == usual or placed != (0, 0), (placed, usual))
 
 if __name__ == "__main__":
     unittest.main()

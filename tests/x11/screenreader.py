@@ -1,0 +1,169 @@
+"""Orca, the screen reader Linux desktops ship, in a test session: the
+accessibility bus as a desktop has it (at-spi2-core's launcher on the
+session bus, with the screen reader turned off until a test turns it on),
+speech-dispatcher with its dummy module, and Orca itself, whose debug log
+says what it would speak (SPEECH OUTPUT) and show in braille (BRAILLE
+LINE). Everything of it runs in the session's own home, bus and display:
+no Orca, speech server or setting of the user's is touched."""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+from harness import end, wait_for
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class ScreenReader:
+    def __init__(self, session):
+        self.s = session
+        self.orca = None
+        self.log = None
+        self.starts = 0
+        self.read = 0   # how much of Orca's log the tests have gone past
+
+    # -- the accessibility bus and its status ------------------------------
+    def __enter__(self):
+        s = self.s
+        if "DBUS_SESSION_BUS_ADDRESS" not in s.env:
+            s.start_bus()
+        home = os.path.join(s.logdir, "reader-home")
+        self.dirs = {name: os.path.join(home, sub) for name, sub in (
+            ("HOME", ""), ("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
+            ("XDG_CACHE_HOME", ".cache"))}
+        for d in self.dirs.values():
+            os.makedirs(d, exist_ok=True)
+        # Settings kept in memory start as a desktop's defaults: the
+        # accessibility toolkit and the screen reader both off.
+        self.env = dict(s.env, GSETTINGS_BACKEND="memory", **self.dirs)
+        self.launcher = subprocess.Popen([LAUNCHER, "--launch-immediately"], env=self.env, start_new_session=True,
+                                         stdout=s._log("atspi"), stderr=subprocess.STDOUT)
+        assert wait_for(self._address, 30), "the accessibility bus did not start:\n" + s.read_log("atspi")
+        # And publishes its address on the root window.
+        assert wait_for(lambda: s.root_property("AT_SPI_BUS"), 30), "the accessibility bus has no address"
+        return self
+
+    def __exit__(self, *exc):
+        self.stop_orca()
+        speech = getattr(self, "speech", None)
+        if speech:
+            end(speech, 3)
+        try:
+            os.killpg(self.launcher.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        self.launcher.wait(5)
+
+    def _status_object(self):
+        return self.s.bus().get_object("org.a11y.Bus", "/org/a11y/bus")
+
+    def _address(self):
+        """The accessibility bus's address, once its launcher has started it."""
+        import dbus
+        try:
+            return str(self._status_object().GetAddress(dbus_interface="org.a11y.Bus"))
+        except dbus.DBusException:
+            return None
+
+    def set_status(self, on):
+        """Turns the screen reader on or off as a desktop's settings do:
+        both the accessibility toolkit and the screen reader flag."""
+        import dbus
+        status = self._status_object()
+        for name in ("IsEnabled", "ScreenReaderEnabled"):
+            status.Set("org.a11y.Status", name, dbus.Boolean(on), dbus_interface="org.freedesktop.DBus.Properties")
+
+    # -- Orca ---------------------------------------------------------------
+    def start_orca(self, log=True):
+        """Turns the screen reader on and starts Orca, which is ready once
+        it has said so. With log=False its log holds only what it says and
+        shows in braille (orca_run.py)."""
+        self.set_status(True)
+        if not getattr(self, "speech", None):
+            self._start_speech()
+        self.starts += 1
+        self.log = os.path.join(self.s.logdir, "orca-%d.log" % self.starts)
+        self.read = 0
+        self.orca = subprocess.Popen([sys.executable, os.path.join(HERE, "orca_run.py"), self.log,
+                                      os.path.join(self.dirs["XDG_DATA_HOME"], "orca")] + ([] if log else ["--speech-only"]),
+                                     env=self.env, stdout=self.s._log("orca"), stderr=subprocess.STDOUT,
+                                     start_new_session=True)
+        said = self.wait_said(lambda line: line == "Screen reader on.", 60)
+        assert said, "Orca did not start:\n" + self.s.read_log("orca")[-3000:]
+
+    def stop_orca(self):
+        """Ends Orca. It leaves a signal unhandled until an event reaches
+        it, so it is killed when it does not end at once."""
+        if self.orca:
+            end(self.orca, 3)
+            self.orca = None
+
+    def _start_speech(self):
+        config = os.path.join(self.dirs["XDG_CONFIG_HOME"], "speech-dispatcher")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "speechd.conf"), "w") as f:
+            # No sound device: the dummy module gives up on Pulse, and goes
+            # on without one through libao.
+            f.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\nAudioOutputMethod "libao"\n')
+        socket = os.path.join(self.s.logdir, "speechd.sock")
+        self.env["SPEECHD_ADDRESS"] = "unix_socket:" + socket
+        self.speech = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-S", socket], env=self.env,
+                                       stdout=self.s._log("speechd"), stderr=subprocess.STDOUT)
+        assert wait_for(lambda: os.path.exists(socket), 20), "speech-dispatcher did not start"
+
+    # -- what Orca said -----------------------------------------------------
+    def unpublish_bus(self):
+        """Takes the bus's address off the root window, as a session whose
+        launcher has no X display has it (started by the session's service
+        manager, or under Wayland): programs find the bus by the session
+        bus alone."""
+        self.s.root.delete_property(self.s.atom("AT_SPI_BUS"))
+        self.s.d.sync()
+
+    def lines(self, kind="SPEECH OUTPUT"):
+        """What Orca logged of one kind since the tests last went past it:
+        each line's quoted text."""
+        try:
+            with open(self.log, "rb") as f:
+                f.seek(self.read)
+                text = f.read().decode("utf-8", errors="replace")
+        except FileNotFoundError:
+            return []
+        # The text ends at its quote, before the voice Orca gives it.
+        return re.findall(r"%s: +'(.*?)'(?=\[?\{| voice=|$)" % kind, text, re.M)
+
+    def said(self):
+        return self.lines()
+
+    def wait_said(self, match, timeout=15):
+        """The first thing Orca said since the mark for which match holds."""
+        return wait_for(lambda: next((line for line in self.said() if match(line)), None), timeout, 0.1)
+
+    def wait_said_all(self, *texts, timeout=15):
+        """Whether Orca said each of texts since the mark (each within some
+        line), waiting until it has."""
+        return wait_for(lambda: all(any(text in line for line in self.said()) for text in texts), timeout, 0.1)
+
+    def quiet(self, seconds, timeout=20):
+        """Whether Orca has said nothing more for seconds, waiting until it
+        has been that quiet."""
+        last = [len(self.said()), time.monotonic()]
+
+        def still():
+            now = len(self.said())
+            if now != last[0]:
+                last[:] = [now, time.monotonic()]
+            return time.monotonic() - last[1] >= seconds
+        return wait_for(still, timeout, 0.1)
+
+    def mark(self):
+        """From now on: what Orca said before is gone past."""
+        try:
+            self.read = os.path.getsize(self.log) if self.log else 0
+        except FileNotFoundError:
+            self.read = 0
