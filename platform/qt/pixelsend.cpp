@@ -120,7 +120,7 @@ void PixelSender::release()
             xcb_free_gc(c, gc_);
     window_ = gc_ = 0;
     depth_ = 0;
-    sharingTried_ = qtPainted_ = false;
+    qtPainted_ = false;
 }
 
 bool PixelSender::readyFor(std::uint32_t window)
@@ -147,6 +147,8 @@ bool PixelSender::readyFor(std::uint32_t window)
     }
     std::free(g);
     std::free(a);
+    if (gc_)
+        shareWithServer();
     return gc_ != 0;
 }
 
@@ -188,18 +190,13 @@ bool PixelSender::shareWithServer()
     shared->gc = xcb_generate_id(shared->c);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(shared->c, shared->gc, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb_flush(shared->c);
     shared_ = std::move(shared);
     return true;
 }
 
 PixelView PixelSender::room(const Rect& box)
 {
-    // Made with the first tick, so that windows that never tick (a dialog)
-    // hold no more of the server than before.
-    if (!sharingTried_) {
-        sharingTried_ = true;
-        shareWithServer();
-    }
     const std::size_t count = std::size_t(box.width()) * box.height();
     if (shared_) {
         shared_->listen();

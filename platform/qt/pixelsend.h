@@ -59,8 +59,8 @@ public:
     PixelSender& operator=(const PixelSender&) = delete;
 
     // Whether pixels can be sent to this native window: its visual keeps
-    // them as the run time does. Found out once for each window; another
-    // one starts afresh.
+    // them as the run time does. Found out once for each window, and the
+    // memory shared with the server made then; another one starts afresh.
     bool readyFor(std::uint32_t window);
     std::uint8_t depth() const { return depth_; }
 
@@ -88,7 +88,6 @@ private:
     Room<Pixel> pixels_; // where the server does not share memory, or has not read it yet
     Room<std::uint8_t> rows_; // the rows of a rectangle, gathered for a request
     std::unique_ptr<Shared> shared_;
-    bool sharingTried_ = false;
     bool qtPainted_ = false; // since the last send on the clock's own connection
 };
 
