@@ -4,8 +4,8 @@
 
 #include <xcb/shm.h>
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -64,6 +64,7 @@ struct PixelSender::Shared {
     std::uint32_t gc = 0, segment = 0;
     std::uint8_t completion = 0; // the event the server says it has read the segment with
     Pixel* memory = nullptr;
+    std::size_t bytes = 0;
     bool reading = false; // the server may not have read the pixels last sent from the segment yet
     bool unsent = false; // sent since the server was last known to have carried all out
     bool refused = false; // the server refused a request: sharing ends
@@ -77,7 +78,7 @@ struct PixelSender::Shared {
         if (c)
             xcb_disconnect(c); // the server lets go of the segment and the graphics context with it
         if (memory)
-            shmdt(memory);
+            munmap(memory, bytes);
     }
 
     // What the server said since the last look: that it has read the
@@ -168,25 +169,35 @@ bool PixelSender::shareWithServer()
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(shared->c, &xcb_shm_id);
     if (!shm || !shm->present)
         return false;
-    shared->completion = static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
-    const int id = shmget(IPC_PRIVATE, windowBytes_, IPC_CREAT | 0600);
-    if (id < 0)
+    // The memory is handed to the server as a file, which names nothing
+    // else whatever machine or namespace the server is in (MIT-SHM 1.2).
+    xcb_shm_query_version_reply_t* version =
+        xcb_shm_query_version_reply(shared->c, xcb_shm_query_version(shared->c), nullptr);
+    const bool byFile = version && (version->major_version > 1 || version->minor_version >= 2);
+    std::free(version);
+    if (!byFile)
         return false;
-    void* memory = shmat(id, nullptr, 0);
-    bool attached = false;
-    if (memory != reinterpret_cast<void*>(-1)) {
-        shared->memory = static_cast<Pixel*>(memory);
-        shared->segment = xcb_generate_id(shared->c);
-        // The server reads it and never writes it.
-        xcb_generic_error_t* error =
-            xcb_request_check(shared->c, xcb_shm_attach_checked(shared->c, shared->segment, std::uint32_t(id), 1));
-        attached = !error;
-        std::free(error);
+    const int fd = memfd_create("mirvale-tick", MFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    void* memory = MAP_FAILED;
+    if (ftruncate(fd, static_cast<off_t>(windowBytes_)) == 0)
+        memory = mmap(nullptr, windowBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        close(fd);
+        return false;
     }
-    // Gone once both let go of it, whatever ends the program.
-    shmctl(id, IPC_RMID, nullptr);
-    if (!attached)
-        return false; // a server on another machine, or one not allowed to see it
+    shared->memory = static_cast<Pixel*>(memory);
+    shared->bytes = windowBytes_;
+    shared->completion = static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
+    shared->segment = xcb_generate_id(shared->c);
+    // The server reads it and never writes it; the file goes with the request.
+    xcb_generic_error_t* error =
+        xcb_request_check(shared->c, xcb_shm_attach_fd_checked(shared->c, shared->segment, fd, 1));
+    if (error) {
+        std::free(error);
+        return false; // a server on another machine, say
+    }
     shared->gc = xcb_generate_id(shared->c);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(shared->c, shared->gc, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);

@@ -2,8 +2,9 @@
 // backing store: painted into room of their own and sent as requests of
 // their own, a rectangle at a time.
 //
-// Where the server shares memory with the program (MIT-SHM: a server on
-// the same machine), the pixels are painted into a segment both see, and a
+// Where the server shares memory with the program (MIT-SHM 1.2: a server
+// on the same machine, handed the memory as a file), the pixels are
+// painted into a segment both see, and a
 // tick sends the server a few bytes a rectangle where it would send the
 // pixels themselves, for it to copy from the segment. That goes over a
 // connection of the clock's own, which nobody waits on: the server says
