@@ -4,15 +4,15 @@
 //
 // Where the server shares memory with the program (MIT-SHM 1.2: a server
 // on the same machine, handed the memory as a file), the pixels are
-// painted into a segment both see, and a
-// tick sends the server a few bytes a rectangle where it would send the
-// pixels themselves, for it to copy from the segment. That goes over a
-// connection of the clock's own, which nobody waits on: the server says
-// there that it has read the segment, and the next tick finds it said
-// without a wake-up in between. Until it has, the tick's pixels go the
-// ordinary way, on the same connection, so they arrive in order. Qt draws
-// the window on its own connection: the server is made to carry out what
-// went one way before anything goes the other.
+// painted into a segment both see, and a tick sends the server a few
+// bytes a rectangle where it would send the pixels themselves, for it to
+// copy from the segment. That goes over a connection of the clock's own,
+// which nobody waits on: the server says there that it has read the
+// segment, and the next tick finds it said without a wake-up in between.
+// Until it has, the tick's pixels go the ordinary way, on the same
+// connection, so they arrive in order. Qt draws the window on its own
+// connection: the server is made to carry out what went one way before
+// anything goes the other.
 #pragma once
 
 #include "../pixels.h"
