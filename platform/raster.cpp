@@ -474,27 +474,22 @@ inline Pixel mix(Pixel c, Pixel d, std::uint32_t a)
     return ag | rb;
 }
 
-// Coverage values blended into pixels: solid where it covers all of one.
-inline void blendSpan(Pixel* pixels, const std::uint8_t* alpha, int count, Pixel solid)
-{
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t a = alpha[i];
-        if (a == 255)
-            pixels[i] = solid;
-        else if (a != 0)
-            pixels[i] = mix(solid, pixels[i] | 0xFF000000u, a);
-    }
-}
-
 // One row of the coverage blended between columns from and to.
 inline void blendRow(PixelView target, Point origin, const Coverage& coverage, Pixel solid, int y, int from, int to)
 {
     const Coverage::Span& span = coverage.rows[std::size_t(y - coverage.box.top)];
     from = std::max(from, span.left);
     to = std::min(to, span.left + span.width);
-    if (from < to)
-        blendSpan(target.row(y - origin.y) + (from - origin.x), coverage.alpha.data() + span.at + (from - span.left),
-                  to - from, solid);
+    const std::uint8_t* row = coverage.alpha.data() + span.at;
+    Pixel* line = target.row(y - origin.y);
+    for (int x = from; x < to; ++x) {
+        const std::uint32_t a = row[x - span.left];
+        Pixel& px = line[x - origin.x];
+        if (a == 255)
+            px = solid;
+        else if (a != 0)
+            px = mix(solid, px | 0xFF000000u, a);
+    }
 }
 
 } // namespace
@@ -515,27 +510,10 @@ void Blend(PixelView target, Point origin, const Coverage& coverage, std::uint32
         return;
     const Pixel solid = Opaque(colour & 0xFFFFFFu);
     clip.forEachBand(area.top, area.bottom, [&](int top, int bottom, const int* edges, std::size_t count) {
-        // The band's spans that reach into the area, and of those, on each
-        // row, the ones the row's coverage reaches.
-        const int* first = edges;
-        const int* end = edges + count;
-        while (first != end && first[1] <= area.left)
-            first += 2;
-        while (end != first && end[-2] >= area.right)
-            end -= 2;
-        for (int y = std::max(top, area.top); y < std::min(bottom, area.bottom); ++y) {
-            const Coverage::Span& span = coverage.rows[std::size_t(y - coverage.box.top)];
-            const int left = std::max(span.left, area.left), right = std::min(span.left + span.width, area.right);
-            if (left >= right)
-                continue;
-            Pixel* line = target.row(y - origin.y);
-            const std::uint8_t* alpha = coverage.alpha.data() + span.at;
-            for (const int* e = first; e != end && e[0] < right; e += 2) {
-                const int from = std::max(e[0], left), to = std::min(e[1], right);
-                if (from < to)
-                    blendSpan(line + (from - origin.x), alpha + (from - span.left), to - from, solid);
-            }
-        }
+        for (int y = std::max(top, area.top); y < std::min(bottom, area.bottom); ++y)
+            for (std::size_t i = 0; i < count; i += 2)
+                blendRow(target, origin, coverage, solid, y, std::max(edges[i], area.left),
+                         std::min(edges[i + 1], area.right));
     });
 }
 
