@@ -32,9 +32,11 @@ def elsewhere(s):
     return editor
 
 
-def click_dial(s, clock):
+def click_dial(clicker, clock):
+    """A click on the dial by the session, or with Orca on by the reader,
+    which lets Orca take the press in before the clock gets it."""
     cx, cy = clock.centre()
-    s.click(cx, cy + 30)
+    clicker.click(cx, cy + 30)
 
 
 def read_with_the_keyboard(test, s, fake, reader, time_said="10:08", **env):
@@ -42,7 +44,7 @@ def read_with_the_keyboard(test, s, fake, reader, time_said="10:08", **env):
     a click on the dial, once Orca has read it: its name and its time."""
     clock = start(s, fake, **env)
     reader.start_orca()
-    click_dial(s, clock)
+    click_dial(reader, clock)
     test.assertTrue(reader.wait_said_all("Velkor Clock", time_said), reader.said())
     return clock
 
@@ -61,7 +63,7 @@ class Found(unittest.TestCase):
                     reader.start_orca()
                     elsewhere(s)
                     reader.mark()
-                    click_dial(s, clock)
+                    click_dial(reader, clock)
                     self.assertTrue(reader.wait_said_all("Velkor Clock", "10:08"),
                                     "turned %s: %s" % (turn, reader.said()))
                     reader.stop_orca()
@@ -88,9 +90,9 @@ class Found(unittest.TestCase):
 
             def double_click_icon():
                 x, y, w, h = s.geometry(icon)
-                s.click(x + w // 2, y + h // 2, repeat=2)
+                reader.click(x + w // 2, y + h // 2, repeat=2)
 
-            for how, act in (("a click on the dial", lambda: click_dial(s, clock)),
+            for how, act in (("a click on the dial", lambda: click_dial(reader, clock)),
                              ("the tray's double click", double_click_icon)):
                 with self.subTest(how):
                     editor = elsewhere(s)
@@ -179,7 +181,7 @@ class About(unittest.TestCase):
                     reader.mark()
                     if closer == "click OK":
                         x, y, _, _ = s.geometry(about)
-                        s.click(x + 168 + 42, y + 144 + 19)
+                        reader.click(x + 168 + 42, y + 144 + 19)
                     else:
                         s.key(closer)
                     self.assertTrue(wait_for(lambda: s.active_window() == clock.window.id, 5),
