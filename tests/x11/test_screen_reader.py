@@ -23,11 +23,13 @@ def start(s, fake, **env):
     return s.start_clock(env=dict(fake.env(), LANG="C.UTF-8", **env))
 
 
-def elsewhere(s):
+def elsewhere(s, reader=None):
     """The keyboard given to another program's window, as when the user
-    works in an editor: a window Orca knows nothing of."""
+    works in an editor: a window Orca knows nothing of. With Orca on, the
+    reader clicks: Orca lets go of the clock as it loses the keyboard only
+    where it has heard of the press that took it away."""
     editor = s.focusable_window("editor", 20, 20, 200, 100)
-    s.click(60, 60)
+    (reader or s).click(60, 60)
     assert wait_for(lambda: s.active_window() == editor.id, 5), "the editor did not take the keyboard"
     return editor
 
@@ -61,7 +63,7 @@ class Found(unittest.TestCase):
                 clock = start(s, fake)
                 for turn in ("on", "on again"):
                     reader.start_orca()
-                    elsewhere(s)
+                    elsewhere(s, reader)
                     reader.mark()
                     click_dial(reader, clock)
                     self.assertTrue(reader.wait_said_all("Velkor Clock", "10:08"),
@@ -95,7 +97,7 @@ class Found(unittest.TestCase):
             for how, act in (("a click on the dial", lambda: click_dial(reader, clock)),
                              ("the tray's double click", double_click_icon)):
                 with self.subTest(how):
-                    editor = elsewhere(s)
+                    editor = elsewhere(s, reader)
                     reader.mark()
                     act()
                     self.assertTrue(wait_for(lambda: s.active_window() == clock.window.id, 5), "no keyboard")
@@ -116,7 +118,7 @@ class Minute(unittest.TestCase):
             self.assertEqual(reader.said(), ["10:09 AM"], "said more than the time, or more than once")
 
             # Without the keyboard, the clock says nothing as it ticks.
-            elsewhere(s)
+            elsewhere(s, reader)
             reader.mark()
             fake.set(datetime.datetime(2026, 12, 22, 10, 9, 59, 500000))
             time.sleep(2.5)
