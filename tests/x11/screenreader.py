@@ -119,8 +119,12 @@ class ScreenReader:
             f.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\nAudioOutputMethod "libao"\n')
         socket = os.path.join(self.s.logdir, "speechd.sock")
         self.env["SPEECHD_ADDRESS"] = "unix_socket:" + socket
-        self.speech = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-S", socket], env=self.env,
-                                       stdout=self.s._log("speechd"), stderr=subprocess.STDOUT)
+        # Its pid file the session's too: by default it lies in the runtime
+        # directory, which ctest gives every X test alike, and a second
+        # session's server found it and gave up ("already running").
+        pid_file = os.path.join(self.s.logdir, "speechd.pid")
+        self.speech = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-S", socket, "-P", pid_file],
+                                       env=self.env, stdout=self.s._log("speechd"), stderr=subprocess.STDOUT)
         assert wait_for(lambda: os.path.exists(socket), 20), "speech-dispatcher did not start"
 
     # -- what Orca said -----------------------------------------------------
