@@ -145,7 +145,8 @@ class ScreenReader:
         brought a window forward, Orca makes that window its active one
         without a word and skips the window's own activation (only the
         object with the keyboard is said), or takes the object with the
-        keyboard for read and skips its focus (only the window is said).
+        keyboard as read already and skips its focus (only the window is
+        said).
         A user on a slow machine meets the same: no order of the program's
         own events keeps a polled press out of the middle of them."""
         s = self.s
@@ -183,9 +184,11 @@ class ScreenReader:
         done = text.count("^^^^^ PROCESS OBJECT EVENT mouse:button:%dp ^^^^^" % button)
         return bool(heard) and heard[-1] == "p" and done == heard.count("p")
 
-    def _log_text(self):
+    def _log_text(self, start=0):
+        """Orca's log from byte start on ("" before Orca has one)."""
         try:
             with open(self.log, "rb") as f:
+                f.seek(start)
                 return f.read().decode("utf-8", errors="replace")
         except (FileNotFoundError, TypeError):
             return ""
@@ -193,12 +196,7 @@ class ScreenReader:
     def lines(self, kind="SPEECH OUTPUT"):
         """What Orca logged of one kind since the tests last went past it:
         each line's quoted text."""
-        try:
-            with open(self.log, "rb") as f:
-                f.seek(self.read)
-                text = f.read().decode("utf-8", errors="replace")
-        except FileNotFoundError:
-            return []
+        text = self._log_text(self.read)
         # The text ends at its quote, before the voice Orca gives it.
         return re.findall(r"%s: +'(.*?)'(?=\[?\{| voice=|$)" % kind, text, re.M)
 
