@@ -18,7 +18,7 @@ what=${1:-run}
 # fonts and tools that go into it.
 build_packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libx11-dev libfreetype-dev libharfbuzz-dev
+  qt6-base-dev qt6-qpa-plugins libxcb1-dev libxcb-xfixes0-dev libx11-dev libfreetype-dev libharfbuzz-dev
   fonts-dejavu-extra fonts-wine fonts-comic-neue fonts-dejavu-core fonts-liberation
 )
 # The Windows program: mingw-w64, Wine to run it, GoogleTest's sources to

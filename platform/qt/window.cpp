@@ -443,9 +443,9 @@ void FormWindow::paintEvent(QPaintEvent* event)
     // The density ticks paint at: a change of it repaints the window.
     deviceScale_ = devicePixelRatioF();
     // What the ticks send their pixels with is found out with the first
-    // paint; what they sent is on the window before Qt's paint is.
+    // paint, so that the clock holds from then on all it will hold of the
+    // X server.
     canSendPixels();
-    sender_.qtPaints();
     QPainter p(this);
     const Region area = fromQRegion(event->region());
     if (const std::optional<Surface> surface = surfaceOf(p)) {

@@ -1,7 +1,7 @@
 """What the ticks send to the X server: the clock's window shows, pixel for
 pixel, what the clock paints when the window is exposed whole, at each
-scale, on a server that shares memory with the clock and one that does
-not, and after ticks made while the server was stopped."""
+scale, on a server with MIT-SHM and one without, and after ticks made
+while the server was stopped."""
 
 import os
 import shutil
@@ -75,8 +75,8 @@ class Ticks(unittest.TestCase):
             self.fail(self._difference(shown, self.grab(s, clock), clock.geometry()[2]))
 
     def test_the_window_shows_what_an_exposed_window_is_painted_with(self):
-        # A server without MIT-SHM (one on another machine, say) is sent the
-        # pixels themselves.
+        # A server without MIT-SHM (one on another machine, say) shows the
+        # ticks as one with it does.
         for factor, server_args in (("1", ()), ("1.5", ()), ("2", ()), ("2", ("-extension", "MIT-SHM"))):
             with self.subTest(scale=factor, server=server_args), \
                     XSession(wm=True, extra_env={"QT_SCALE_FACTOR": factor}, server_args=server_args) as s:
@@ -91,9 +91,9 @@ class Ticks(unittest.TestCase):
                         self.assert_an_exposure_paints_what_is_shown(s, clock)
 
     def test_ticks_made_while_the_server_is_stopped_show_in_their_order_once_it_goes_on(self):
-        # Where the server reads a tick's pixels from memory it shares with
-        # the clock, the ticks after it must not paint over them before it
-        # has: stopped, it reads none.
+        # Stopped, the server reads nothing: the ticks made meanwhile wait
+        # for it, and must show in their order, none painted over by the
+        # next before the server has read it.
         for factor in ("1", "2"):
             with self.subTest(scale=factor), XSession(wm=True, extra_env={"QT_SCALE_FACTOR": factor}) as s:
                 clock = s.start_clock(env=self.time.env())
