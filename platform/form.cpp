@@ -8,9 +8,6 @@
 #include "scene.h"
 #include "timers.h"
 #include "windowtable.h"
-// The shell is told when a window goes, so that its icons go with it, as
-// the system's shell takes them away.
-#include "shell.h"
 
 #include <algorithm>
 
@@ -159,7 +156,7 @@ void Form::releaseWindow()
     FormCore& core = *core_;
     if (!core.window_)
         return;
-    shell::Icons().removeIconsOf(core.hWnd_);
+    WindowGoing(core.hWnd_); // its icons in the notification area go first
     core.toldValue.reset();
     // The keyboard goes back where it came from, as a screen reader's user
     // expects, rather than wherever the window manager sends it: before

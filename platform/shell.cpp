@@ -122,7 +122,10 @@ NotificationArea& Icons()
     // Never destroyed: a program that ends behind the run time's back (the
     // window system went away) must not take down icons of a window system
     // that is gone. The run's end empties it while the system is there.
-    static auto* area = new NotificationArea(backend::makeIconPeer);
+    static auto* area = [] {
+        WatchWindowsGoing([](Handle hWnd) { Icons().removeIconsOf(hWnd); });
+        return new NotificationArea(backend::makeIconPeer);
+    }();
     return *area;
 }
 

@@ -12,6 +12,8 @@ HandleTable<Form*>& windows()
     return table;
 }
 
+void (*goingWatcher)(Handle) = nullptr;
+
 } // namespace
 
 Handle AddWindow(Form& form)
@@ -40,6 +42,17 @@ std::vector<Form*> LoadedForms()
 void ForEachLoadedForm(void (*each)(Form& form))
 {
     windows().forEach([each](Handle, Form* form) { each(*form); });
+}
+
+void WatchWindowsGoing(void (*watcher)(Handle hWnd))
+{
+    goingWatcher = watcher;
+}
+
+void WindowGoing(Handle hWnd)
+{
+    if (goingWatcher)
+        goingWatcher(hWnd);
 }
 
 } // namespace platform

@@ -21,4 +21,10 @@ std::vector<Form*> LoadedForms();
 // event loop waits.
 void ForEachLoadedForm(void (*each)(Form& form));
 
+// A form's window is about to go, before anything of it is let go: the
+// watcher lets go of what it keeps by the window's handle, as the system's
+// shell takes a window's icons away with it. One watcher at a time.
+void WatchWindowsGoing(void (*watcher)(Handle hWnd));
+void WindowGoing(Handle hWnd);
+
 } // namespace platform
