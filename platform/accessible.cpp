@@ -1,6 +1,6 @@
 #include "accessible.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 #include "clock.h"
 #include "form.h"
 #include "formcore.h"

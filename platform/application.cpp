@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 #include "events.h"
 #include "formcore.h"
 #include "mirvale_version.h"

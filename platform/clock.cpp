@@ -1,6 +1,6 @@
 #include "clock.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 #include "probe.h"
 
 #include <ctime>

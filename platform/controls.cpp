@@ -1,6 +1,6 @@
 #include "controls.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 
 #include <algorithm>
 #include <cmath>

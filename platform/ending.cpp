@@ -1,6 +1,6 @@
 #include "ending.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "events.h"
 
 #include "accessible.h"
-#include "backend.h"
+#include "seam/backend.h"
 #include "clock.h"
 #include "formcore.h"
 #include "gdi.h"

@@ -1,6 +1,6 @@
 #include "form.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 #include "formcore.h"
 #include "gdi.h"
 #include "menus.h"

@@ -1,6 +1,6 @@
 #include "formcore.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 #include "gdi.h"
 
 #include <algorithm>

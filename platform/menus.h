@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls.h"
+#include "seam/backend.h"
 
 #include <functional>
 #include <optional>
@@ -10,16 +11,6 @@
 #include <vector>
 
 namespace platform {
-
-struct MenuEntry {
-    Menu* item = nullptr;
-    std::string caption; // "&" marks the access key
-    bool separator = false;
-    bool checked = false;
-    bool checkItem = false; // an option, whether or not its mark is on now
-    bool enabled = true;
-    std::vector<MenuEntry> children; // a submenu, when not empty
-};
 
 // The items under root that show, with their submenus.
 std::vector<MenuEntry> MenuEntries(const Menu& root);

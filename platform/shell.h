@@ -5,7 +5,7 @@
 // a peer the backend makes.
 #pragma once
 
-#include "backend.h"
+#include "seam/backend.h"
 #include "menus.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // time and the menus are the probe's (seamprobe.cpp).
 #include "testing.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 #include "ending.h"
 #include "events.h"
 #include "formcore.h"

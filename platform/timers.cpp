@@ -1,6 +1,6 @@
 #include "timers.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 #include "controls.h"
 #include "timing.h"
 

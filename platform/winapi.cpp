@@ -2,7 +2,7 @@
 // (probe.h), then carried out by the backend.
 #include "winapi.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 #include "events.h"
 #include "formcore.h"
 #include "gdi.h"

@@ -3,7 +3,7 @@
 // asked of it, its timers and its queue of tasks.
 #pragma once
 
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "../pixels.h"
 
 #include <chrono>

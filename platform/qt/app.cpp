@@ -1,6 +1,6 @@
 // The application, the event loop, timers, signals and ending the program.
 #include "../application.h"
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "../clock.h"
 #include "../ending.h"
 #include "../events.h"

@@ -1,7 +1,7 @@
 // Shared pieces of the Qt backend.
 #pragma once
 
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "../picture.h"
 #include "../region.h"
 #include "../types.h"

@@ -1,6 +1,6 @@
 // The program's life on its X display: one clock a display and user, and
 // its end in one line of its own when the display goes away.
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "../ending.h"
 #include "qtbackend.h"
 #include "xcb.h"

@@ -4,7 +4,7 @@
 // (com.canonical.dbusmenu), for the hosts that show that menu themselves.
 #pragma once
 
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "../hostmenu.h"
 
 #include <QDBusConnection>

@@ -4,7 +4,7 @@
 // docked over XEmbed as a QSystemTrayIcon; which of the two follows the
 // session as its hosts come and go. What the host or Qt reports about the
 // mouse becomes the mouse messages a shell sends for them.
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "../formcore.h"
 #include "../menus.h"
 #include "../shell.h"

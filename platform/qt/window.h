@@ -2,7 +2,7 @@
 // holds the native push buttons, and turns Qt's input into the form's events.
 #pragma once
 
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "../pixels.h"
 
 #include <QPointer>

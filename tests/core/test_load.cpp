@@ -4,7 +4,7 @@
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
-#include "platform/backend.h"
+#include "platform/seam/backend.h"
 #include "platform/formcore.h"
 #include "platform/null/testing.h"
 

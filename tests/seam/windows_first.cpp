@@ -3,7 +3,7 @@
 // be taken for one of their macros, and the program's calls keep their names.
 #include <windows.h>
 
-#include "platform/backend.h"
+#include "platform/seam/backend.h"
 #include "platform/events.h"
 #include "platform/formcore.h"
 #include "platform/shell.h"

@@ -1,15 +1,16 @@
 // What a backend provides under the portable run time: windows, their
 // pixels on the screen, input, timers, text, the notification area and the
 // event loop. The core decides everything else and calls down here; the
-// backend calls up through events.h. The application never includes this.
+// backend calls up through runtime.h, beside this. The application never
+// includes either.
 //
 // Nothing here is named as the system's own headers name things, so a
 // backend's files can include those first.
 #pragma once
 
-#include "picture.h"
-#include "region.h"
-#include "types.h"
+#include "../picture.h"
+#include "../region.h"
+#include "../types.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +27,18 @@ class Menu;
 class Timer;
 struct Coverage;
 struct Date;
-struct MenuEntry;
+
+// A menu item as a popup shows it, with the items of its submenu.
+struct MenuEntry {
+    Menu* item = nullptr;
+    std::string caption; // "&" marks the access key
+    bool separator = false;
+    bool checked = false;
+    bool checkItem = false; // an option, whether or not its mark is on now
+    bool enabled = true;
+    std::vector<MenuEntry> children; // a submenu, when not empty
+};
+
 } // namespace platform
 
 namespace platform::backend {
