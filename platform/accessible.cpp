@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "form.h"
 #include "formcore.h"
+#include "seam/runtime.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "events.h"
 #include "formcore.h"
 #include "mirvale_version.h"
+#include "seam/runtime.h"
 #include "shell.h"
 
 #include <algorithm>

@@ -288,7 +288,4 @@ private:
     bool checkItem_;
 };
 
-// The keys that press a form's buttons (formcore.h, ButtonForKey).
-enum class Key { Enter, Escape };
-
 } // namespace platform

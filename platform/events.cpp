@@ -3,11 +3,13 @@
 #include "accessible.h"
 #include "seam/backend.h"
 #include "clock.h"
+#include "form.h"
 #include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
 #include "messages.h"
 #include "scene.h"
+#include "seam/runtime.h"
 #include "timers.h"
 #include "timing.h"
 #include "windowtable.h"
@@ -125,6 +127,19 @@ void Close(Form& form)
     Unload(form);
 }
 
+void WindowStateChanged(Form& form, Integer state)
+{
+    if (!Ended())
+        form.WindowState.store(state);
+}
+
+void SurfaceMadeAnew(Form& form)
+{
+    const FormCore& core = CoreOf(form);
+    if (!Ended() && core.hasScene())
+        core.scene().changedAll();
+}
+
 void TimerFired(Timer& timer)
 {
     // A tick that waits in an event loop of its own is not run again meanwhile.
@@ -186,3 +201,13 @@ void AboutToWait()
 }
 
 } // namespace platform::events
+
+namespace platform {
+
+Region PaintWindow(Form& form, const Surface& surface, const Region& area, bool tick)
+{
+    const FormCore& core = CoreOf(form);
+    return core.hasScene() ? core.scene().paint(surface, area, tick) : Region();
+}
+
+} // namespace platform

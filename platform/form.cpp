@@ -6,6 +6,7 @@
 #include "menus.h"
 #include "probe.h"
 #include "scene.h"
+#include "seam/runtime.h"
 #include "timers.h"
 #include "windowtable.h"
 
@@ -44,6 +45,7 @@ backend::WindowStyle styleOf(const Form& form)
     style.clientHeight = core.clientHeight();
     style.caption = form.Caption;
     style.icon = form.Icon.Handle;
+    style.backColor = form.BackColor;
     // A window with neither a title bar nor a taskbar button belongs to the
     // desktop: the user has no way to take it to another workspace or to
     // find it on one, and it has no use for the keyboard until the user
@@ -142,7 +144,7 @@ void Form::load()
     }
     const std::vector<CommandButton*> buttons = TabOrder(core);
     for (CommandButton* b : buttons)
-        core.window_->addButton(*b, b->box(core.pixelsPerUnit()).aligned(), Font);
+        core.window_->addButton(*b, {b->Caption, b->Default, b->box(core.pixelsPerUnit()).aligned(), Font});
     // The button first in the tab order takes the focus when the form opens.
     if (!buttons.empty())
         core.window_->focusButton(*buttons.front());
@@ -253,7 +255,7 @@ void Form::PopupMenu(Menu& menu)
         if (probe)
             chosen = probe->choose(menu);
         if (!chosen)
-            chosen = window->popupMenu(MenuEntries(menu), KeyboardPopup::place());
+            chosen = window->popupMenu(EntryOf(menu), KeyboardPopup::place());
     }
     // The chosen item's Click runs before PopupMenu returns; a dismissed
     // menu runs nothing.

@@ -68,6 +68,8 @@ public:
     // The form whose window had the keyboard when this one was loaded or
     // last shown: it gets it back when this window goes with the keyboard.
     Handle keyboardFrom = 0;
+    // The scene paints the window once the form has finished loading.
+    bool hasScene() const { return scene_ != nullptr; }
 
 private:
     friend class Form;
@@ -100,8 +102,5 @@ void DeleteUnloadedForms();
 
 // The form's push buttons in their tab order; the first takes the focus.
 std::vector<CommandButton*> TabOrder(const FormCore& form);
-// The button a key presses on the form: Enter the Default one, Escape the
-// Cancel one; nullptr for none.
-CommandButton* ButtonForKey(const FormCore& form, Key key);
 
 } // namespace platform

@@ -2,8 +2,10 @@
 
 // Calls back up: mouse activity over an icon reaches its window's procedure
 // as the record's callback message, as the system's shell sends it.
+#include "ending.h"
 #include "events.h"
 #include "messages.h"
+#include "seam/runtime.h"
 #include "windowtable.h"
 
 #include <vector>
@@ -116,6 +118,35 @@ void NotificationArea::chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* it
     HostedPopup choosing(item);
     report(hWnd, uID, {WM_RBUTTONDOWN, WM_RBUTTONUP});
 }
+
+} // namespace platform::shell
+
+namespace platform::events {
+
+void IconActivity(Handle hWnd, std::uint32_t uID, std::initializer_list<std::uint32_t> mouseMessages)
+{
+    if (!Ended())
+        shell::Icons().report(hWnd, uID, mouseMessages);
+}
+
+void IconMenuChosen(Handle hWnd, std::uint32_t uID, const Menu* item)
+{
+    if (!Ended())
+        shell::Icons().chooseFrom(hWnd, uID, item);
+}
+
+} // namespace platform::events
+
+namespace platform {
+
+std::optional<std::vector<MenuEntry>> IconMenu(Handle hWnd, std::uint32_t uID)
+{
+    return shell::Icons().menuOf(hWnd, uID);
+}
+
+} // namespace platform
+
+namespace platform::shell {
 
 NotificationArea& Icons()
 {

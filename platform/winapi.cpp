@@ -8,6 +8,7 @@
 #include "gdi.h"
 #include "menus.h"
 #include "probe.h"
+#include "seam/runtime.h"
 #include "shell.h"
 #include "text.h"
 #include "windowtable.h"

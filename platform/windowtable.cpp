@@ -1,6 +1,7 @@
 #include "windowtable.h"
 
 #include "handles.h"
+#include "seam/runtime.h"
 
 namespace platform {
 

@@ -1,5 +1,6 @@
 // The forms' windows by their handles: what a handle the program or the
-// system passes names, and which forms have a window now.
+// system passes names (FormOf, seam/runtime.h), and which forms have a
+// window now.
 #pragma once
 
 #include "types.h"
@@ -14,7 +15,6 @@ class Form;
 Handle AddWindow(Form& form);
 void RemoveWindow(Handle hWnd);
 
-Form* FormOf(Handle hWnd);
 // The forms that have a window, in the order their windows were made.
 std::vector<Form*> LoadedForms();
 // The same, one call each, with no list made: for what runs every time the

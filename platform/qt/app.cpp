@@ -1,9 +1,7 @@
 // The application, the event loop, timers, signals and ending the program.
-#include "../application.h"
-#include "../seam/backend.h"
 #include "../clock.h"
-#include "../ending.h"
-#include "../events.h"
+#include "../seam/backend.h"
+#include "../seam/runtime.h"
 #include "qtbackend.h"
 #include "window.h"
 

@@ -35,12 +35,12 @@ public:
     bool activate() override;
     bool hasKeyboard() const override;
     void moveWithMouse() override;
-    Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    Menu* popupMenu(const MenuEntry& menu, std::optional<Point> at) override;
     void bringMenuForward() override;
     void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
-    void addButton(CommandButton& button, const Rect& place, const Font& font) override;
+    void addButton(CommandButton& button, const backend::ButtonStyle& style) override;
     void focusButton(CommandButton& button) override;
     void close() override;
 

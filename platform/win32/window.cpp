@@ -4,11 +4,7 @@
 
 #include "accessible.h"
 
-#include "../ending.h"
-#include "../events.h"
-#include "../formcore.h"
-#include "../windowtable.h"
-#include "../scene.h"
+#include "../seam/runtime.h"
 #include "dpi.h"
 
 #include <algorithm>
@@ -149,8 +145,7 @@ FormWindow* windowOf(HWND hwnd)
 
 HWND nativeOf(Handle hWnd)
 {
-    Form* form = FormOf(hWnd);
-    auto* w = form ? static_cast<FormWindow*>(CoreOf(*form).window()) : nullptr;
+    auto* w = static_cast<FormWindow*>(WindowOf(hWnd));
     return w ? w->hwnd() : nullptr;
 }
 
@@ -168,7 +163,8 @@ bool FormWindow::registerClass()
 }
 
 FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
-    : form_(form), handle_(hWnd), activateWhenShown_(style.activateWhenShown),
+    : form_(form), handle_(hWnd), clientWidth_(style.clientWidth), clientHeight_(style.clientHeight),
+      activateWhenShown_(style.activateWhenShown),
       staysUp_(style.border != backend::WindowStyle::Border::None && !style.minButton)
 {
     const Styles s = stylesFor(style);
@@ -207,8 +203,7 @@ void FormWindow::fitClientArea(const backend::Placement* placement)
 {
     const UINT dpi = dpiOf(hwnd_);
     const double s = dpi / 96.0;
-    RECT r{0, 0, LONG(std::lround(CoreOf(form_).clientWidth() * s)),
-           LONG(std::lround(CoreOf(form_).clientHeight() * s))};
+    RECT r{0, 0, LONG(std::lround(clientWidth_ * s)), LONG(std::lround(clientHeight_ * s))};
     const DWORD style = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE));
     const DWORD exStyle = DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
     adjustWindowRect(r, style, exStyle, dpi);
@@ -235,7 +230,7 @@ bool FormWindow::makeImage()
 void FormWindow::paint(const Region& device, bool tick)
 {
     if (image_.pixels() && !closed_)
-        CoreOf(form_).scene().paint({image_.pixels(), {0, 0}, scale()}, device, tick);
+        PaintWindow(form_, {image_.pixels(), {0, 0}, scale()}, device, tick);
 }
 
 // ---- window operations ----------------------------------------------------
@@ -598,11 +593,11 @@ LRESULT FormWindow::resized(WPARAM how)
 {
     if (how == SIZE_MINIMIZED)
         minimised();
-    form_.WindowState.store(how == SIZE_MINIMIZED   ? WindowMinimized
-                            : how == SIZE_MAXIMIZED ? WindowMaximized
-                                                    : WindowNormal);
-    if (how != SIZE_MINIMIZED && CoreOf(form_).loaded() && image_.pixels() && makeImage())
-        CoreOf(form_).scene().changedAll();
+    events::WindowStateChanged(form_, how == SIZE_MINIMIZED   ? WindowMinimized
+                                      : how == SIZE_MAXIMIZED ? WindowMaximized
+                                                              : WindowNormal);
+    if (how != SIZE_MINIMIZED && image_.pixels() && makeImage())
+        events::SurfaceMadeAnew(form_);
     return 0;
 }
 
@@ -614,7 +609,7 @@ LRESULT FormWindow::dpiChanged(const RECT& suggested)
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     makeImage();
     applyShape();
-    CoreOf(form_).scene().changedAll();
+    events::SurfaceMadeAnew(form_);
     return 0;
 }
 

@@ -51,12 +51,12 @@ public:
     bool activate() override;
     bool hasKeyboard() const override;
     void moveWithMouse() override; // moveloop.cpp
-    Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    Menu* popupMenu(const MenuEntry& menu, std::optional<Point> at) override;
     void bringMenuForward() override;
     void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
-    void addButton(CommandButton& button, const Rect& place, const Font& font) override; // buttons.cpp
+    void addButton(CommandButton& button, const backend::ButtonStyle& style) override; // buttons.cpp
     void focusButton(CommandButton& button) override;
     void close() override;
 
@@ -67,6 +67,7 @@ public:
     double scale() const; // device pixels a pixel
     HWND buttonOf(const CommandButton& button) const; // buttons.cpp, as buttonAt
     CommandButton* buttonAt(HWND child) const;
+    bool isDefault(const CommandButton& button) const { return &button == defaultButton_; } // Enter presses it
     std::vector<RECT> shapeRects() const; // the region the system has, in device pixels
     void keepOnScreens(); // moved onto the nearest screen if off them (screens.cpp)
 
@@ -110,6 +111,7 @@ private:
 
     Form& form_;
     Handle handle_;
+    int clientWidth_, clientHeight_; // pixels
     HWND hwnd_ = nullptr;
     bool activateWhenShown_;
     bool closed_ = false;
@@ -125,6 +127,7 @@ private:
     ClientImage image_; // the client area's pixels, as the scene last painted them
     std::vector<std::pair<CommandButton*, HWND>> buttons_;
     CommandButton* focused_ = nullptr;
+    const CommandButton* defaultButton_ = nullptr;
     HFONT buttonFont_ = nullptr;
     HCURSOR pointer_ = nullptr;
 };

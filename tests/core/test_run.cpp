@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include "platform/application.h"
+#include "platform/seam/runtime.h"
 #include "platform/null/testing.h"
 
 using namespace platform;

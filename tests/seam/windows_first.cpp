@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/seam/backend.h"
-#include "platform/events.h"
+#include "platform/seam/runtime.h"
 #include "platform/formcore.h"
 #include "platform/shell.h"
 #include "platform/windowtable.h"
