@@ -127,10 +127,34 @@ void Close(Form& form)
     Unload(form);
 }
 
+namespace {
+
+// A window with a title bar but no minimise button is not to be minimised,
+// yet window managers offer it anyway (openbox, KWin; under Wine too), and
+// one without a taskbar button is then nowhere to be seen.
+bool staysUp(const FormDesign& design)
+{
+    return design.BorderStyle != 0 && !design.MinButton;
+}
+
+} // namespace
+
 void WindowStateChanged(Form& form, Integer state)
 {
-    if (!Ended())
-        form.WindowState.store(state);
+    if (Ended())
+        return;
+    form.WindowState.store(state);
+    const FormCore& core = CoreOf(form);
+    if (state != WindowMinimized || core.minimisedByProgram || !core.loaded() || !staysUp(core.design()))
+        return;
+    // Once the event that minimised it is over, unless something brought it
+    // back meanwhile or the program minimised it since.
+    backend::post([hWnd = core.hWnd()] {
+        const Form* minimised = FormOf(hWnd);
+        if (Ended() || !minimised || minimised->WindowState != WindowMinimized || CoreOf(*minimised).minimisedByProgram)
+            return;
+        CoreOf(*minimised).window()->bringForward();
+    });
 }
 
 void SurfaceMadeAnew(Form& form)

@@ -218,6 +218,7 @@ void Form::Show()
         // Show on a form already shown brings it forward, and back from
         // the minimised state: a window without a taskbar button has no
         // other way back.
+        core_->minimisedByProgram = false;
         window->bringForward();
         return;
     }
@@ -300,6 +301,7 @@ void Form::propertyChanged(const void* which)
     if (which == &AutoRedraw) {
         composeFace();
     } else if (which == &WindowState) {
+        core.minimisedByProgram = WindowState == WindowMinimized;
         window->setWindowState(WindowState);
     } else if (which == &MousePointer || which == &MouseIcon) {
         const Picture& icon = MouseIcon;

@@ -68,6 +68,9 @@ public:
     // The form whose window had the keyboard when this one was loaded or
     // last shown: it gets it back when this window goes with the keyboard.
     Handle keyboardFrom = 0;
+    // Minimised by the program (WindowState), and not brought back since:
+    // a minimise the window reports meanwhile is not something else's.
+    bool minimisedByProgram = false;
     // The scene paints the window once the form has finished loading.
     bool hasScene() const { return scene_ != nullptr; }
 

@@ -77,6 +77,14 @@ Integer NativeWindowState(Form& form)
     return w ? w->state() : WindowNormal;
 }
 
+void MinimiseAsTheSystem(Form& form)
+{
+    if (NullWindow* w = windowOf(form)) {
+        w->setWindowState(WindowMinimized);
+        events::WindowStateChanged(form, WindowMinimized);
+    }
+}
+
 std::optional<WindowKept> KeptByWindow(Form& form)
 {
     NullWindow* w = windowOf(form);

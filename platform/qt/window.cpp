@@ -12,7 +12,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QTimer>
 #include <QTransform>
 #include <QWindow>
 
@@ -205,7 +204,6 @@ void FormWindow::bringForward()
 {
     if (closed_)
         return;
-    minimisedByProgram_ = false;
     if (QWidget::windowState() & Qt::WindowMinimized)
         QWidget::setWindowState(QWidget::windowState() & ~Qt::WindowMinimized);
     activate();
@@ -218,7 +216,6 @@ bool FormWindow::visible() const
 
 void FormWindow::setWindowState(Integer state)
 {
-    minimisedByProgram_ = state == WindowMinimized;
     Qt::WindowStates s = QWidget::windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (state == WindowMinimized)
         s |= Qt::WindowMinimized;
@@ -527,24 +524,12 @@ void FormWindow::closeEvent(QCloseEvent* e)
 
 void FormWindow::changeEvent(QEvent* e)
 {
-    // The window manager may minimise or restore the window; the form's
-    // WindowState follows, so setting it back is never a no-op.
+    // The window manager may minimise or restore the window.
     if (e->type() == QEvent::WindowStateChange && !closed_) {
         const Qt::WindowStates s = QWidget::windowState();
         events::WindowStateChanged(form_, s & Qt::WindowMinimized   ? WindowMinimized
                                           : s & Qt::WindowMaximized ? WindowMaximized
                                                                     : WindowNormal);
-        // A title bar without a minimise button means the window is not to
-        // be minimised, but openbox and KWin offer it anyway, whatever the
-        // window's hints say. Minimised, a window without a taskbar button
-        // is nowhere to be seen: it comes back at once. The program itself
-        // may still minimise it.
-        if ((s & Qt::WindowMinimized) && border_ != backend::WindowStyle::Border::None && !minButton_ &&
-            !minimisedByProgram_)
-            QTimer::singleShot(0, this, [this] {
-                if (!closed_ && isMinimized() && !minimisedByProgram_)
-                    bringForward();
-            });
     }
     QWidget::changeEvent(e);
 }

@@ -99,7 +99,6 @@ private:
     bool showInTaskbar_;
     bool onEveryWorkspace_;
     bool activateWhenShown_;
-    bool minimisedByProgram_ = false;
     bool shownOnce_ = false;
     bool closed_ = false;
     bool topMost_ = false; // the band asked for, applied once the window is exposed

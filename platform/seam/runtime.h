@@ -45,7 +45,10 @@ void Click(CommandButton& button);
 // The window manager, a signal or the session asks the form to close.
 void Close(Form& form);
 // The window was minimised, maximised or put back, by whatever did it:
-// the form's WindowState follows, so setting it back is never a no-op.
+// the form's WindowState follows, so setting it back is never a no-op. A
+// titled window without a minimise button that something other than the
+// program minimised comes back once the event is over: with no taskbar
+// button, nothing would bring it back.
 void WindowStateChanged(Form& form, Integer state);
 // The backend made the window's pixels anew (a new size, a new density):
 // all of them are painted again.

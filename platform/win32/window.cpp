@@ -48,7 +48,7 @@ Styles stylesFor(const backend::WindowStyle& s)
         // Wine lets the window manager minimise any dialog (openbox and
         // KWin offer it to each), but passes that on only to a window with
         // a minimise box, and one without it is then lost for good: there
-        // it gets the box, and comes back at once (minimised()).
+        // it gets the box, and comes back at once (events::WindowStateChanged).
         if (s.minButton || underWine())
             style |= WS_MINIMIZEBOX;
         if (s.maxButton)
@@ -164,8 +164,7 @@ bool FormWindow::registerClass()
 
 FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
     : form_(form), handle_(hWnd), clientWidth_(style.clientWidth), clientHeight_(style.clientHeight),
-      activateWhenShown_(style.activateWhenShown),
-      staysUp_(style.border != backend::WindowStyle::Border::None && !style.minButton)
+      activateWhenShown_(style.activateWhenShown)
 {
     const Styles s = stylesFor(style);
     // Made as an ordinary window first, so the system chooses where it
@@ -259,7 +258,6 @@ void FormWindow::bringForward()
 {
     if (closed_)
         return;
-    minimisedByProgram_ = false;
     if (IsIconic(hwnd_))
         restore();
     else if (underWine() && IsWindowVisible(hwnd_) && !restored_)
@@ -277,26 +275,23 @@ void FormWindow::bringForward()
 // (minimised).
 void FormWindow::showAgain()
 {
-    minimisedByProgram_ = true;
+    showingAgain_ = true;
     ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
-    minimisedByProgram_ = false;
+    showingAgain_ = false;
     ShowWindow(hwnd_, SW_RESTORE);
     showingAgainUntil_ = GetTickCount64() + ShowAgainMs;
 }
 
-// Minimised by something else than the program, a titled window without a
-// minimise button comes back at once: with no taskbar button, nothing
-// would bring it back. So does one the window manager minimised late, just
-// after it was shown again (showAgain).
+// The window manager's late minimise of a window just shown again
+// (showAgain) is undone, unless the program minimised it meanwhile. The
+// run time brings back what else minimises a window that is not to be.
 void FormWindow::minimised()
 {
-    if (minimisedByProgram_)
+    if (showingAgain_ || GetTickCount64() >= std::exchange(showingAgainUntil_, 0))
         return;
-    const bool late = GetTickCount64() < std::exchange(showingAgainUntil_, 0);
-    if (!staysUp_ && !late)
-        return;
+    undoingLateMinimise_ = true;
     backend::post([this] {
-        if (!closed_ && IsIconic(hwnd_) && !minimisedByProgram_)
+        if (std::exchange(undoingLateMinimise_, false) && !closed_ && IsIconic(hwnd_))
             bringForward();
     });
 }
@@ -310,7 +305,10 @@ void FormWindow::setWindowState(Integer state)
 {
     if (closed_)
         return;
-    minimisedByProgram_ = state == WindowMinimized;
+    if (state == WindowMinimized) { // the program's own minimise stays
+        showingAgainUntil_ = 0;
+        undoingLateMinimise_ = false;
+    }
     if (!IsWindowVisible(hwnd_)) {
         pendingState_ = state; // shown so, when it is shown
         return;

@@ -116,9 +116,9 @@ private:
     bool activateWhenShown_;
     bool closed_ = false;
     bool following_ = false; // in the loop that moves it with the pointer
-    const bool staysUp_; // titled, and no minimise button
-    bool minimisedByProgram_ = false;
+    bool showingAgain_ = false; // minimised by showAgain itself, in the event in progress
     ULONGLONG showingAgainUntil_ = 0; // shown again: a minimise from the window manager until then is undone
+    bool undoingLateMinimise_ = false; // such a minimise, undone once the event is over
     bool restored_ = false; // from minimised, in the event in progress
     bool inShellReport_ = false; // a menu opened now answers a click on the shell's icon
     HWND menuOwner_ = nullptr; // while its menu is open, the window that owns it
