@@ -1,5 +1,6 @@
 // The application, the event loop, timers, signals and ending the program.
 #include "../clock.h"
+#include "../screens.h"
 #include "../seam/backend.h"
 #include "../seam/runtime.h"
 #include "qtbackend.h"
@@ -55,8 +56,6 @@ void steadyAllocation()
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }
-
-constexpr int ScreenChangeSettleMs = 250;
 
 int signalPipe[2] = {-1, -1};
 
@@ -116,7 +115,7 @@ void watchScreens()
 {
     auto* settled = new QTimer(qApp);
     settled->setSingleShot(true);
-    settled->setInterval(ScreenChangeSettleMs);
+    settled->setInterval(ScreensSettleMs);
     QObject::connect(settled, &QTimer::timeout, qApp, keepWindowsOnScreens);
     const auto watch = [settled](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, settled, qOverload<>(&QTimer::start));
