@@ -1,9 +1,9 @@
 #include "accessible.h"
 
-#include "seam/backend.h"
 #include "clock.h"
 #include "form.h"
 #include "formcore.h"
+#include "seam/backend.h"
 #include "seam/runtime.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "clock.h"
 
-#include "seam/backend.h"
 #include "probe.h"
+#include "seam/backend.h"
 
 #include <ctime>
 

@@ -1,7 +1,6 @@
 #include "events.h"
 
 #include "accessible.h"
-#include "seam/backend.h"
 #include "clock.h"
 #include "form.h"
 #include "formcore.h"
@@ -9,10 +8,11 @@
 #include "menus.h"
 #include "messages.h"
 #include "scene.h"
-#include "seam/runtime.h"
 #include "timers.h"
 #include "timing.h"
 #include "windowtable.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 namespace platform::events {
 

@@ -1,14 +1,14 @@
 #include "form.h"
 
-#include "seam/backend.h"
 #include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
 #include "probe.h"
 #include "scene.h"
-#include "seam/runtime.h"
 #include "timers.h"
 #include "windowtable.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "formcore.h"
 
-#include "seam/backend.h"
 #include "gdi.h"
-#include "seam/runtime.h"
 #include "windowtable.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
 // The run time's part of a form: what it keeps of a form beside what the
 // form's author sees (form.h), for the scene that paints its window, the
-// events a backend hands it, the system calls and the backends. The form's
-// own file loads it, changes it and lets it go; the rest of the run time
-// finds it from any form with CoreOf. The application never includes this.
+// events a backend hands it and the system calls. The form's own file
+// loads it, changes it and lets it go; the rest of the run time finds it
+// from any form with CoreOf. Neither the application nor a backend
+// includes this.
 #pragma once
 
 #include "controls.h"

@@ -5,8 +5,8 @@
 #include "ending.h"
 #include "events.h"
 #include "messages.h"
-#include "seam/runtime.h"
 #include "windowtable.h"
+#include "seam/runtime.h"
 
 #include <vector>
 

@@ -2,16 +2,16 @@
 // (probe.h), then carried out by the backend.
 #include "winapi.h"
 
-#include "seam/backend.h"
 #include "events.h"
 #include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
 #include "probe.h"
-#include "seam/runtime.h"
 #include "shell.h"
 #include "text.h"
 #include "windowtable.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 #include <algorithm>
 #include <array>

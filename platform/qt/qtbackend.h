@@ -57,7 +57,7 @@ QFont fontFor(const Font& font);
 void useApplicationStyle();
 
 // Hands Qt's accessibility the forms' windows as the run time describes
-// them (accessible.h).
+// them (accessible::Describe, seam/runtime.h).
 void describeWindowsToAccessibility();
 
 // Qt's AT-SPI bridge looked after (atspi.cpp): told before Qt starts to

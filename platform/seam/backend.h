@@ -178,7 +178,8 @@ std::string shortTime(int hour, int minute);
 
 // shell32's notification-area record, read: the fields the flags name,
 // the tip in UTF-8 up to its NUL. The run time keeps the icons and their
-// rules (shell.h); a backend only shows each.
+// rules (shell.h); a backend only shows each, and reports what the user
+// does over it (events::IconActivity, runtime.h).
 struct NotifyIcon {
     Handle hWnd = 0;
     std::uint32_t uID = 0;
