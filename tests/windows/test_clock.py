@@ -14,6 +14,7 @@ from winesession import WineSession, menu_item, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 import dial  # noqa: E402
+from harness import viewable  # noqa: E402
 from test_desktops import ask  # noqa: E402
 
 NAME_HOLDER = os.environ.get("MIRVALE_NAME_HOLDER", "name_holder.exe")
@@ -437,14 +438,6 @@ def out_of_the_top_band(s, clock):
 def clocks(s):
     """The clock windows on the screen."""
     return [w for w in s.windows() if s.title(w) == "Form1" and viewable(w)]
-
-
-def viewable(w):
-    from Xlib import X
-    try:
-        return w.get_attributes().map_state == X.IsViewable
-    except Exception:
-        return False
 
 
 def menu_item_exit(s, menu):
