@@ -5,13 +5,16 @@ read as it happens; its settings in the directory named second; and no
 look for other Orcas of the same user, which on a shared machine run on
 other displays and are none of this session's business.
 
-With --speech-only the log holds those two kinds of line alone, and Orca
-works out nothing else for it: it then asks the programs it reads no more
-than it does for a user."""
+With --speech-only the log holds those two kinds of line alone, with the
+line that says Orca's event loop starts and those that say what it made of
+mouse buttons (screenreader.py waits on them), and Orca works out nothing
+else for it: it then asks the programs it reads no more than it does for a
+user."""
 
 import sys
 
-LOGGED = ("SPEECH OUTPUT", "BRAILLE LINE")
+LOGGED = ("SPEECH OUTPUT", "BRAILLE LINE", "ORCA: Starting registry", "EVENT MANAGER: Queueing mouse:button",
+          "^^^^^ PROCESS OBJECT EVENT mouse:button")
 
 
 def main():

@@ -13,9 +13,12 @@ import subprocess
 import sys
 import time
 
+from Xlib import X, display as xdisplay
+
 from harness import end, wait_for
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+STARTED = "ORCA: Starting registry"   # Orca's log, as its event loop starts
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -95,6 +98,10 @@ class ScreenReader:
                                      start_new_session=True)
         said = self.wait_said(lambda line: line == "Screen reader on.", 60)
         assert said, "Orca did not start:\n" + self.s.read_log("orca")[-3000:]
+        # It says so before it looks for the window that is active, which
+        # it then reads, and before it takes any event: what a test does
+        # next must not meet Orca still starting.
+        assert wait_for(lambda: STARTED in self._log_text(), 60), "Orca did not finish starting"
 
     def stop_orca(self):
         """Ends Orca. It leaves a signal unhandled until an event reaches
@@ -112,8 +119,12 @@ class ScreenReader:
             f.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\nAudioOutputMethod "libao"\n')
         socket = os.path.join(self.s.logdir, "speechd.sock")
         self.env["SPEECHD_ADDRESS"] = "unix_socket:" + socket
-        self.speech = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-S", socket], env=self.env,
-                                       stdout=self.s._log("speechd"), stderr=subprocess.STDOUT)
+        # Its pid file the session's too: by default it lies in the runtime
+        # directory, which ctest gives every X test alike, and a second
+        # session's server found it and gave up ("already running").
+        pid_file = os.path.join(self.s.logdir, "speechd.pid")
+        self.speech = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-S", socket, "-P", pid_file],
+                                       env=self.env, stdout=self.s._log("speechd"), stderr=subprocess.STDOUT)
         assert wait_for(lambda: os.path.exists(socket), 20), "speech-dispatcher did not start"
 
     # -- what Orca said -----------------------------------------------------
@@ -125,15 +136,67 @@ class ScreenReader:
         self.s.root.delete_property(self.s.atom("AT_SPI_BUS"))
         self.s.d.sync()
 
+    def click(self, x, y, button=1, repeat=1):
+        """A click as Orca must take it in to present what it brings about:
+        each press held at the X server until Orca has dealt with it, then
+        let through to the window under the pointer as though never held.
+        Orca hears of a press late (at-spi's registry polls the pointer)
+        and deals with it as the screen is by then. Had the click already
+        brought a window forward, Orca makes that window its active one
+        without a word and skips the window's own activation (only the
+        object with the keyboard is said), or takes the object with the
+        keyboard as read already and skips its focus (only the window is
+        said).
+        A user on a slow machine meets the same: no order of the program's
+        own events keeps a polled press out of the middle of them."""
+        s = self.s
+        s.move_mouse(x, y)
+        # A connection of its own, whose only events are the grab's.
+        d = xdisplay.Display(s.name)
+        root = d.screen().root
+        root.grab_button(button, X.AnyModifier, False, X.ButtonPressMask, X.GrabModeSync, X.GrabModeAsync,
+                         X.NONE, X.NONE)
+        d.sync()
+        try:
+            s.xdotool("click", "--repeat", repeat, "--delay", 80, button)
+            for _ in range(repeat):
+                assert wait_for(lambda: self._grab_pressed(d), 10), "the press did not reach the grab"
+                assert wait_for(lambda: self._took_press(button), 30), "Orca did not take the press"
+                # The press goes on as though it had never been held.
+                d.allow_events(X.ReplayPointer, X.CurrentTime)
+                d.sync()
+        finally:
+            root.ungrab_button(button, X.AnyModifier)
+            d.close()
+
+    @staticmethod
+    def _grab_pressed(d):
+        while d.pending_events():
+            if d.next_event().type == X.ButtonPress:
+                return True
+        return False
+
+    def _took_press(self, button):
+        """Whether Orca has dealt with every press it has heard of, and the
+        last it heard of the button was a press: the one held now."""
+        text = self._log_text()
+        heard = re.findall(r"EVENT MANAGER: Queueing mouse:button:%d([pr])" % button, text)
+        done = text.count("^^^^^ PROCESS OBJECT EVENT mouse:button:%dp ^^^^^" % button)
+        return bool(heard) and heard[-1] == "p" and done == heard.count("p")
+
+    def _log_text(self, start=0):
+        """Orca's log from byte start on ("" before Orca has one)."""
+        try:
+            with open(self.log, "rb") as f:
+                f.seek(start)
+                return f.read().decode("utf-8", errors="replace")
+        except (FileNotFoundError, TypeError):
+            return ""
+
     def lines(self, kind="SPEECH OUTPUT"):
         """What Orca logged of one kind since the tests last went past it:
         each line's quoted text."""
-        try:
-            with open(self.log, "rb") as f:
-                f.seek(self.read)
-                text = f.read().decode("utf-8", errors="replace")
-        except FileNotFoundError:
-            return []
+        text = self._log_text(self.read)
         # The text ends at its quote, before the voice Orca gives it.
         return re.findall(r"%s: +'(.*?)'(?=\[?\{| voice=|$)" % kind, text, re.M)
 

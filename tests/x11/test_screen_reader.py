@@ -23,18 +23,22 @@ def start(s, fake, **env):
     return s.start_clock(env=dict(fake.env(), LANG="C.UTF-8", **env))
 
 
-def elsewhere(s):
+def elsewhere(s, reader=None):
     """The keyboard given to another program's window, as when the user
-    works in an editor: a window Orca knows nothing of."""
+    works in an editor: a window Orca knows nothing of. With Orca on, the
+    reader clicks: Orca lets go of the clock as it loses the keyboard only
+    where it has heard of the press that took it away."""
     editor = s.focusable_window("editor", 20, 20, 200, 100)
-    s.click(60, 60)
+    (reader or s).click(60, 60)
     assert wait_for(lambda: s.active_window() == editor.id, 5), "the editor did not take the keyboard"
     return editor
 
 
-def click_dial(s, clock):
+def click_dial(clicker, clock):
+    """A click on the dial by the session, or with Orca on by the reader,
+    which lets Orca take the press in before the clock gets it."""
     cx, cy = clock.centre()
-    s.click(cx, cy + 30)
+    clicker.click(cx, cy + 30)
 
 
 def read_with_the_keyboard(test, s, fake, reader, time_said="10:08", **env):
@@ -42,7 +46,7 @@ def read_with_the_keyboard(test, s, fake, reader, time_said="10:08", **env):
     a click on the dial, once Orca has read it: its name and its time."""
     clock = start(s, fake, **env)
     reader.start_orca()
-    click_dial(s, clock)
+    click_dial(reader, clock)
     test.assertTrue(reader.wait_said_all("Velkor Clock", time_said), reader.said())
     return clock
 
@@ -59,9 +63,9 @@ class Found(unittest.TestCase):
                 clock = start(s, fake)
                 for turn in ("on", "on again"):
                     reader.start_orca()
-                    elsewhere(s)
+                    elsewhere(s, reader)
                     reader.mark()
-                    click_dial(s, clock)
+                    click_dial(reader, clock)
                     self.assertTrue(reader.wait_said_all("Velkor Clock", "10:08"),
                                     "turned %s: %s" % (turn, reader.said()))
                     reader.stop_orca()
@@ -88,12 +92,12 @@ class Found(unittest.TestCase):
 
             def double_click_icon():
                 x, y, w, h = s.geometry(icon)
-                s.click(x + w // 2, y + h // 2, repeat=2)
+                reader.click(x + w // 2, y + h // 2, repeat=2)
 
-            for how, act in (("a click on the dial", lambda: click_dial(s, clock)),
+            for how, act in (("a click on the dial", lambda: click_dial(reader, clock)),
                              ("the tray's double click", double_click_icon)):
                 with self.subTest(how):
-                    editor = elsewhere(s)
+                    editor = elsewhere(s, reader)
                     reader.mark()
                     act()
                     self.assertTrue(wait_for(lambda: s.active_window() == clock.window.id, 5), "no keyboard")
@@ -114,7 +118,7 @@ class Minute(unittest.TestCase):
             self.assertEqual(reader.said(), ["10:09 AM"], "said more than the time, or more than once")
 
             # Without the keyboard, the clock says nothing as it ticks.
-            elsewhere(s)
+            elsewhere(s, reader)
             reader.mark()
             fake.set(datetime.datetime(2026, 12, 22, 10, 9, 59, 500000))
             time.sleep(2.5)
@@ -179,7 +183,7 @@ class About(unittest.TestCase):
                     reader.mark()
                     if closer == "click OK":
                         x, y, _, _ = s.geometry(about)
-                        s.click(x + 168 + 42, y + 144 + 19)
+                        reader.click(x + 168 + 42, y + 144 + 19)
                     else:
                         s.key(closer)
                     self.assertTrue(wait_for(lambda: s.active_window() == clock.window.id, 5),
