@@ -4,7 +4,7 @@
 // keyboard, and shown again to a window manager that comes after it,
 // activation as a pager asks for it, what other clients send or do to the
 // program's windows, and a tick's pixels sent straight to the window.
-#include "../ending.h"
+#include "../seam/runtime.h"
 #include "qtbackend.h"
 #include "window.h"
 #include "xcb.h"
