@@ -1,9 +1,10 @@
 #include "accessible.h"
 
-#include "backend.h"
 #include "clock.h"
 #include "form.h"
 #include "formcore.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 #include <algorithm>
 

@@ -1,10 +1,11 @@
 #include "application.h"
 
-#include "backend.h"
 #include "events.h"
 #include "formcore.h"
 #include "mirvale_version.h"
 #include "shell.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 #include <algorithm>
 #include <cctype>

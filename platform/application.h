@@ -4,13 +4,8 @@
 
 #include "form.h"
 
-#include <string_view>
-
 namespace platform {
 
 int Run(int argc, char** argv, DefaultInstanceBase& startup);
-
-// The name the program was started by, for its messages.
-std::string_view ProgramName(int argc, char** argv);
 
 } // namespace platform

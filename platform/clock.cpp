@@ -1,7 +1,7 @@
 #include "clock.h"
 
-#include "backend.h"
 #include "probe.h"
+#include "seam/backend.h"
 
 #include <ctime>
 

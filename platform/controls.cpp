@@ -1,23 +1,20 @@
 #include "controls.h"
 
-#include "backend.h"
-// Calls back up: a control tells its form that it is there, and when it
-// changed.
-#include "form.h"
+#include "seam/backend.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace platform {
 
-Control::Control(Form& form, Kind kind) : form_(form), kind_(kind)
+Control::Control(ControlOwner& owner, Kind kind) : owner_(owner), kind_(kind)
 {
-    form.addControl(*this);
+    owner.addControl(*this);
 }
 
 void Control::propertyChanged(const void*)
 {
-    form_.controlChanged(*this);
+    owner_.controlChanged(*this);
 }
 
 namespace {
@@ -30,7 +27,7 @@ void scale(double f, std::initializer_list<Property<Single>*> properties)
 
 } // namespace
 
-BoxControl::BoxControl(Form& form, Kind kind, Single left, Single top, Single width, Single height)
+BoxControl::BoxControl(ControlOwner& form, Kind kind, Single left, Single top, Single width, Single height)
     : Control(form, kind), Left(*this, left), Top(*this, top), Width(*this, width), Height(*this, height)
 {
 }
@@ -45,7 +42,7 @@ void BoxControl::rescale(double f)
     scale(f, {&Left, &Top, &Width, &Height});
 }
 
-Line::Line(Form& form, const Design& d)
+Line::Line(ControlOwner& form, const Design& d)
     : Control(form, Kind::Line), X1(*this, d.X1), Y1(*this, d.Y1), X2(*this, d.X2), Y2(*this, d.Y2),
       Visible(*this, True), BorderColor(*this, d.BorderColor), BorderWidth(*this, d.BorderWidth),
       BorderStyle(d.BorderStyle)
@@ -66,7 +63,7 @@ RectF Line::bounds(double k) const
             std::max(Y1, Y2) * k + pad + 1};
 }
 
-Shape::Shape(Form& form, const Design& d)
+Shape::Shape(ControlOwner& form, const Design& d)
     : BoxControl(form, Kind::Shape, d.Left, d.Top, d.Width, d.Height), ShapeKind(d.Shape), FillColor(d.FillColor),
       FillStyle(d.FillStyle), BorderColor(d.BorderColor), BorderWidth(d.BorderWidth), Visible(*this, True)
 {
@@ -78,7 +75,7 @@ RectF Shape::bounds(double k) const
     return {b.left - 1, b.top - 1, b.right + 1, b.bottom + 1};
 }
 
-Label::Label(Form& form, const Design& d)
+Label::Label(ControlOwner& form, const Design& d)
     : BoxControl(form, Kind::Label, d.Left, d.Top, d.Width, d.Height), Caption(*this, d.Caption),
       ForeColor(d.ForeColor), BackStyle(d.BackStyle), AutoSize(d.AutoSize), WordWrap(d.WordWrap), Font(d.Font),
       Visible(*this, True)
@@ -91,7 +88,7 @@ RectF Label::bounds(double k) const
     return {b.left - 1, b.top - 1, b.right + 1, b.bottom + 1};
 }
 
-Image::Image(Form& form, const Design& d)
+Image::Image(ControlOwner& form, const Design& d)
     : BoxControl(form, Kind::Image, d.Left, d.Top, d.Width, d.Height), Picture(LoadResPicture(d.Picture)),
       AccessibleName(d.AccessibleName), Visible(*this, True)
 {
@@ -103,18 +100,18 @@ RectF Image::bounds(double k) const
     return b.united({b.left, b.top, b.left + Picture.Width, b.top + Picture.Height});
 }
 
-PictureBox::PictureBox(Form& form, const char* picture)
+PictureBox::PictureBox(ControlOwner& form, const char* picture)
     : Control(form, Kind::PictureBox), Picture(LoadResPicture(picture))
 {
 }
 
-CommandButton::CommandButton(Form& form, const Design& d)
+CommandButton::CommandButton(ControlOwner& form, const Design& d)
     : BoxControl(form, Kind::CommandButton, d.Left, d.Top, d.Width, d.Height), Caption(d.Caption), Default(d.Default),
       Cancel(d.Cancel), TabIndex(d.TabIndex)
 {
 }
 
-Timer::Timer(Form& form, const Design& d)
+Timer::Timer(ControlOwner& form, const Design& d)
     : Control(form, Kind::Timer), Interval(*this, d.Interval), Enabled(*this, d.Enabled),
       AlignToWallClock(d.AlignToWallClock)
 {
@@ -125,13 +122,13 @@ Timer::~Timer()
     backend::stopTimer(*this);
 }
 
-Menu::Menu(Form& form, std::string caption, Boolean checked)
+Menu::Menu(ControlOwner& form, std::string caption, Boolean checked)
     : Control(form, Kind::Menu), Caption(std::move(caption)), Checked(*this, checked), checkItem_(checked != False)
 {
 }
 
 Menu::Menu(Menu& parent, std::string caption, Boolean checked)
-    : Control(parent.form(), Kind::Menu), Caption(std::move(caption)), Checked(*this, checked), parent_(&parent),
+    : Control(parent.owner(), Kind::Menu), Caption(std::move(caption)), Checked(*this, checked), parent_(&parent),
       checkItem_(checked != False)
 {
     parent.items_.push_back(this);

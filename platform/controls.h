@@ -18,6 +18,7 @@
 
 namespace platform {
 
+class Control;
 class Form;
 class Line;
 class Shape;
@@ -27,6 +28,19 @@ class CommandButton;
 
 using MouseEvent = std::function<void(Integer Button, Integer Shift, Single X, Single Y)>;
 using ClickEvent = std::function<void()>;
+
+// The form that holds controls, as they call up to it: told of each control
+// as it is made, and of each change to one. Declared here, where the calls
+// start; Form (form.h) is the one owner.
+class ControlOwner {
+public:
+    virtual Form& form() = 0; // the owner itself
+    virtual void addControl(Control& control) = 0;
+    virtual void controlChanged(Control& control) = 0;
+
+protected:
+    ~ControlOwner() = default;
+};
 
 // What is done with each kind of control that shows on the form.
 class ControlVisitor {
@@ -45,12 +59,12 @@ class Control : public PropertyOwner {
 public:
     enum class Kind { Line, Shape, Label, Image, Timer, Menu, CommandButton, PictureBox };
 
-    Control(Form& form, Kind kind);
+    Control(ControlOwner& owner, Kind kind);
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     virtual ~Control() = default;
 
-    Form& form() const { return form_; }
+    Form& form() const { return owner_.form(); }
     Kind kind() const { return kind_; }
 
     // Called when the form's ScaleMode changes: positions are held in the
@@ -63,8 +77,11 @@ public:
 
     void propertyChanged(const void* which) override;
 
+protected:
+    ControlOwner& owner() const { return owner_; }
+
 private:
-    Form& form_;
+    ControlOwner& owner_;
     Kind kind_;
 };
 
@@ -77,7 +94,7 @@ public:
     void rescale(double f) override;
 
 protected:
-    BoxControl(Form& form, Kind kind, Single left, Single top, Single width, Single height);
+    BoxControl(ControlOwner& form, Kind kind, Single left, Single top, Single width, Single height);
 };
 
 // A straight line between two points, in the form's scale units.
@@ -89,7 +106,7 @@ public:
         Integer BorderStyle = 1; // 1 solid, 6 inside solid
         Single X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     };
-    Line(Form& form, const Design& d);
+    Line(ControlOwner& form, const Design& d);
 
     Property<Single> X1, Y1, X2, Y2;
     Property<Boolean> Visible;
@@ -107,7 +124,7 @@ template <typename C, std::size_t N>
 class ControlArray {
 public:
     template <typename... Designs>
-    ControlArray(Form& form, const Designs&... designs) : items_{C(form, designs)...}
+    ControlArray(ControlOwner& form, const Designs&... designs) : items_{C(form, designs)...}
     {
     }
 
@@ -128,7 +145,7 @@ public:
         OLE_COLOR BorderColor = SystemWindowText;
         Integer BorderWidth = 1;
     };
-    Shape(Form& form, const Design& d);
+    Shape(ControlOwner& form, const Design& d);
 
     Integer ShapeKind;
     OLE_COLOR FillColor;
@@ -152,7 +169,7 @@ public:
         bool WordWrap = false;
         platform::Font Font{}; // empty Name: the form's font
     };
-    Label(Form& form, const Design& d);
+    Label(ControlOwner& form, const Design& d);
 
     Property<std::string> Caption;
     OLE_COLOR ForeColor;
@@ -175,7 +192,7 @@ public:
         const char* Picture = ""; // embedded asset name
         const char* AccessibleName = ""; // what a screen reader says the picture shows
     };
-    Image(Form& form, const Design& d);
+    Image(ControlOwner& form, const Design& d);
 
     platform::Picture Picture;
     std::string AccessibleName;
@@ -189,7 +206,7 @@ public:
 // Holds a picture for code to hand on, such as a new tray icon.
 class PictureBox : public Control {
 public:
-    PictureBox(Form& form, const char* picture);
+    PictureBox(ControlOwner& form, const char* picture);
 
     platform::Picture Picture;
 };
@@ -204,7 +221,7 @@ public:
         bool Cancel = false; // Escape presses it
         Integer TabIndex = 0;
     };
-    CommandButton(Form& form, const Design& d);
+    CommandButton(ControlOwner& form, const Design& d);
 
     std::string Caption;
     bool Default, Cancel;
@@ -226,7 +243,7 @@ public:
         // the wall clock at every tick, instead of at a free-running phase.
         bool AlignToWallClock = false;
     };
-    Timer(Form& form, const Design& d);
+    Timer(ControlOwner& form, const Design& d);
     ~Timer() override;
 
     Property<Long> Interval;
@@ -247,7 +264,7 @@ public:
 // separator, and "&" marks the access key.
 class Menu : public Control {
 public:
-    Menu(Form& form, std::string caption, Boolean checked = False);
+    Menu(ControlOwner& form, std::string caption, Boolean checked = False);
     Menu(Menu& parent, std::string caption, Boolean checked = False);
 
     std::string Caption;
@@ -270,8 +287,5 @@ private:
     std::vector<Menu*> items_;
     bool checkItem_;
 };
-
-// The keys that press a form's buttons (formcore.h, ButtonForKey).
-enum class Key { Enter, Escape };
 
 } // namespace platform

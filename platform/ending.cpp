@@ -1,6 +1,7 @@
 #include "ending.h"
 
-#include "backend.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 namespace platform {
 

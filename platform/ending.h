@@ -13,10 +13,8 @@ namespace platform {
 void End();
 bool Ended();
 
-// The window system cannot do what the program needs (a window, its class,
-// its shape): the program ends, and its run with status 1, telling the user
-// why; the first reason given is the one told.
-void Fail(const std::string& why);
+// Why the window system could not go on, where it could not (Fail,
+// seam/runtime.h): the first reason given.
 const std::optional<std::string>& Failure();
 
 // For the run time: what End and Fail leave. A run begun anew in the same

@@ -1,8 +1,8 @@
 #include "events.h"
 
 #include "accessible.h"
-#include "backend.h"
 #include "clock.h"
+#include "form.h"
 #include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
@@ -11,6 +11,8 @@
 #include "timers.h"
 #include "timing.h"
 #include "windowtable.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 namespace platform::events {
 
@@ -125,6 +127,43 @@ void Close(Form& form)
     Unload(form);
 }
 
+namespace {
+
+// A window with a title bar but no minimise button is not to be minimised,
+// yet window managers offer it anyway (openbox, KWin; under Wine too), and
+// one without a taskbar button is then nowhere to be seen.
+bool staysUp(const FormDesign& design)
+{
+    return design.BorderStyle != 0 && !design.MinButton;
+}
+
+} // namespace
+
+void WindowStateChanged(Form& form, Integer state)
+{
+    if (Ended())
+        return;
+    form.WindowState.store(state);
+    const FormCore& core = CoreOf(form);
+    if (state != WindowMinimized || core.minimisedByProgram || !core.loaded() || !staysUp(core.design()))
+        return;
+    // Once the event that minimised it is over, unless something brought it
+    // back meanwhile or the program minimised it since.
+    backend::post([hWnd = core.hWnd()] {
+        const Form* minimised = FormOf(hWnd);
+        if (Ended() || !minimised || minimised->WindowState != WindowMinimized || CoreOf(*minimised).minimisedByProgram)
+            return;
+        CoreOf(*minimised).window()->bringForward();
+    });
+}
+
+void SurfaceMadeAnew(Form& form)
+{
+    const FormCore& core = CoreOf(form);
+    if (!Ended() && core.hasScene())
+        core.scene().changedAll();
+}
+
 void TimerFired(Timer& timer)
 {
     // A tick that waits in an event loop of its own is not run again meanwhile.
@@ -186,3 +225,13 @@ void AboutToWait()
 }
 
 } // namespace platform::events
+
+namespace platform {
+
+Region PaintWindow(Form& form, const Surface& surface, const Region& area, bool tick)
+{
+    const FormCore& core = CoreOf(form);
+    return core.hasScene() ? core.scene().paint(surface, area, tick) : Region();
+}
+
+} // namespace platform

@@ -1,10 +1,15 @@
-// How a backend hands events to the forms. Every entry point here checks
-// that the program has not ended (ending.h), so nothing runs after End.
+// The events the run time raises itself: the window procedure a system
+// call sends messages to, and a timer's tick. What a backend hands the
+// forms is declared in seam/runtime.h and defined with these (events.cpp).
 #pragma once
 
-#include "form.h"
+#include "types.h"
 
 #include <cstdint>
+
+namespace platform {
+class Timer;
+}
 
 namespace platform::events {
 
@@ -13,27 +18,7 @@ namespace platform::events {
 // HTCAPTION runs the move loop.
 std::int32_t WindowProc(Handle hWnd, std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
 
-// A press at a pixel of the client area; labels under it take it first.
-void MouseDown(Form& form, Integer button, Integer shift, int x, int y);
-void MouseMove(Form& form, Integer buttons, Integer shift, int x, int y);
-// The keyboard's way to a context menu (the Menu key, Shift+F10): the
-// right button pressed at the middle of the window's shape, the dial, with
-// the menu it opens there rather than at the pointer.
-void ContextMenuKey(Form& form);
-void Click(Menu& item);
-void Click(CommandButton& button);
-// The window manager, a signal or the session asks the form to close.
-void Close(Form& form);
-
-// The backend's timer fired: the tick runs, or waits for its time.
-void TimerFired(Timer& timer);
-// The system's clock or its time zone was changed: the timers kept to the
-// wall clock are armed again for its next whole interval.
-void WallClockChanged();
 // One tick: the Timer event, with what it changes painted before it returns.
 void Tick(Timer& timer);
-// The event loop is about to wait: what a tick waiting in an event loop of
-// its own (a menu) has changed so far is painted as any change is.
-void AboutToWait();
 
 } // namespace platform::events

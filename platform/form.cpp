@@ -1,6 +1,5 @@
 #include "form.h"
 
-#include "backend.h"
 #include "formcore.h"
 #include "gdi.h"
 #include "menus.h"
@@ -8,9 +7,8 @@
 #include "scene.h"
 #include "timers.h"
 #include "windowtable.h"
-// The shell is told when a window goes, so that its icons go with it, as
-// the system's shell takes them away.
-#include "shell.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 #include <algorithm>
 
@@ -47,6 +45,7 @@ backend::WindowStyle styleOf(const Form& form)
     style.clientHeight = core.clientHeight();
     style.caption = form.Caption;
     style.icon = form.Icon.Handle;
+    style.backColor = form.BackColor;
     // A window with neither a title bar nor a taskbar button belongs to the
     // desktop: the user has no way to take it to another workspace or to
     // find it on one, and it has no use for the keyboard until the user
@@ -145,7 +144,7 @@ void Form::load()
     }
     const std::vector<CommandButton*> buttons = TabOrder(core);
     for (CommandButton* b : buttons)
-        core.window_->addButton(*b, b->box(core.pixelsPerUnit()).aligned(), Font);
+        core.window_->addButton(*b, {b->Caption, b->Default, b->box(core.pixelsPerUnit()).aligned(), Font});
     // The button first in the tab order takes the focus when the form opens.
     if (!buttons.empty())
         core.window_->focusButton(*buttons.front());
@@ -159,7 +158,7 @@ void Form::releaseWindow()
     FormCore& core = *core_;
     if (!core.window_)
         return;
-    shell::Icons().removeIconsOf(core.hWnd_);
+    WindowGoing(core.hWnd_); // its icons in the notification area go first
     core.toldValue.reset();
     // The keyboard goes back where it came from, as a screen reader's user
     // expects, rather than wherever the window manager sends it: before
@@ -219,6 +218,7 @@ void Form::Show()
         // Show on a form already shown brings it forward, and back from
         // the minimised state: a window without a taskbar button has no
         // other way back.
+        core_->minimisedByProgram = false;
         window->bringForward();
         return;
     }
@@ -256,7 +256,7 @@ void Form::PopupMenu(Menu& menu)
         if (probe)
             chosen = probe->choose(menu);
         if (!chosen)
-            chosen = window->popupMenu(MenuEntries(menu), KeyboardPopup::place());
+            chosen = window->popupMenu(EntryOf(menu), KeyboardPopup::place());
     }
     // The chosen item's Click runs before PopupMenu returns; a dismissed
     // menu runs nothing.
@@ -301,6 +301,7 @@ void Form::propertyChanged(const void* which)
     if (which == &AutoRedraw) {
         composeFace();
     } else if (which == &WindowState) {
+        core.minimisedByProgram = WindowState == WindowMinimized;
         window->setWindowState(WindowState);
     } else if (which == &MousePointer || which == &MouseIcon) {
         const Picture& icon = MouseIcon;

@@ -21,7 +21,7 @@ class DefaultInstanceBase;
 class FormCore;
 class Scene;
 
-class Form : public PropertyOwner {
+class Form : public PropertyOwner, public ControlOwner {
 public:
     explicit Form(const FormDesign& design);
     Form(const Form&) = delete;
@@ -67,9 +67,9 @@ private:
     friend void Load(Form& form);
     friend void Unload(Form& form);
     // A control tells its form that it is there, and when it changed.
-    friend class Control;
-    void addControl(Control& control);
-    void controlChanged(Control& control);
+    Form& form() override { return *this; }
+    void addControl(Control& control) override;
+    void controlChanged(Control& control) override;
     void propertyChanged(const void* which) override;
     void load();
     void releaseWindow();

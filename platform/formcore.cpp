@@ -1,7 +1,9 @@
 #include "formcore.h"
 
-#include "backend.h"
 #include "gdi.h"
+#include "windowtable.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 #include <algorithm>
 
@@ -62,12 +64,18 @@ std::vector<CommandButton*> TabOrder(const FormCore& form)
     return buttons;
 }
 
-CommandButton* ButtonForKey(const FormCore& form, Key key)
+CommandButton* ButtonForKey(const Form& form, Key key)
 {
-    for (CommandButton* b : TabOrder(form))
+    for (CommandButton* b : TabOrder(CoreOf(form)))
         if ((key == Key::Enter && b->Default) || (key == Key::Escape && b->Cancel))
             return b;
     return nullptr;
+}
+
+backend::Window* WindowOf(Handle hWnd)
+{
+    const Form* form = FormOf(hWnd);
+    return form ? CoreOf(*form).window() : nullptr;
 }
 
 } // namespace platform

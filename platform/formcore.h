@@ -1,8 +1,9 @@
 // The run time's part of a form: what it keeps of a form beside what the
 // form's author sees (form.h), for the scene that paints its window, the
-// events a backend hands it, the system calls and the backends. The form's
-// own file loads it, changes it and lets it go; the rest of the run time
-// finds it from any form with CoreOf. The application never includes this.
+// events a backend hands it and the system calls. The form's own file
+// loads it, changes it and lets it go; the rest of the run time finds it
+// from any form with CoreOf. Neither the application nor a backend
+// includes this.
 #pragma once
 
 #include "controls.h"
@@ -68,6 +69,11 @@ public:
     // The form whose window had the keyboard when this one was loaded or
     // last shown: it gets it back when this window goes with the keyboard.
     Handle keyboardFrom = 0;
+    // Minimised by the program (WindowState), and not brought back since:
+    // a minimise the window reports meanwhile is not something else's.
+    bool minimisedByProgram = false;
+    // The scene paints the window once the form has finished loading.
+    bool hasScene() const { return scene_ != nullptr; }
 
 private:
     friend class Form;
@@ -100,8 +106,5 @@ void DeleteUnloadedForms();
 
 // The form's push buttons in their tab order; the first takes the focus.
 std::vector<CommandButton*> TabOrder(const FormCore& form);
-// The button a key presses on the form: Enter the Default one, Escape the
-// Cancel one; nullptr for none.
-CommandButton* ButtonForKey(const FormCore& form, Key key);
 
 } // namespace platform

@@ -1,4 +1,4 @@
-#include "hostmenu.h"
+#include "seam/hostmenu.h"
 
 #include <set>
 

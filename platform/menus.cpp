@@ -1,5 +1,7 @@
 #include "menus.h"
 
+#include "seam/runtime.h"
+
 #include <utility>
 
 namespace platform {
@@ -32,21 +34,24 @@ Menu* choosable(const std::vector<MenuEntry>& entries, const Menu* chosen)
 std::vector<MenuEntry> MenuEntries(const Menu& root)
 {
     std::vector<MenuEntry> entries;
-    for (Menu* item : root.items()) {
-        if (item->Visible == False)
-            continue;
-        MenuEntry entry;
-        entry.item = item;
-        entry.caption = item->Caption;
-        entry.separator = item->Caption == "-";
-        entry.checked = item->Checked != False;
-        entry.checkItem = item->checkItem();
-        entry.enabled = item->Enabled != False;
-        if (!entry.separator)
-            entry.children = MenuEntries(*item);
-        entries.push_back(std::move(entry));
-    }
+    for (Menu* item : root.items())
+        if (item->Visible != False)
+            entries.push_back(EntryOf(*item));
     return entries;
+}
+
+MenuEntry EntryOf(const Menu& menu)
+{
+    MenuEntry entry;
+    entry.item = const_cast<Menu*>(&menu); // what a choice of it runs
+    entry.caption = menu.Caption;
+    entry.separator = menu.Caption == "-";
+    entry.checked = menu.Checked != False;
+    entry.checkItem = menu.checkItem();
+    entry.enabled = menu.Enabled != False;
+    if (!entry.separator)
+        entry.children = MenuEntries(menu);
+    return entry;
 }
 
 HostedPopup::HostedPopup() : outer_(innermost)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls.h"
+#include "seam/backend.h"
 
 #include <functional>
 #include <optional>
@@ -11,18 +12,10 @@
 
 namespace platform {
 
-struct MenuEntry {
-    Menu* item = nullptr;
-    std::string caption; // "&" marks the access key
-    bool separator = false;
-    bool checked = false;
-    bool checkItem = false; // an option, whether or not its mark is on now
-    bool enabled = true;
-    std::vector<MenuEntry> children; // a submenu, when not empty
-};
-
-// The items under root that show, with their submenus.
+// The items under root that show, with their submenus; and a menu as one
+// entry, with those as its children, as a popup shows it.
 std::vector<MenuEntry> MenuEntries(const Menu& root);
+MenuEntry EntryOf(const Menu& menu);
 
 // A right click on a tray icon whose host shows the icon's menu itself.
 // The window's handler for the click runs as for any right click, but while
@@ -76,10 +69,8 @@ private:
     KeyboardPopup* outer_ = nullptr;
 };
 
-// Runs after an item's check mark changes, whatever changed it, so a host
-// that shows the menu itself can be told. One watcher at a time; an empty
-// function stops watching.
-void WatchMenuChecks(std::function<void()> watcher);
+// An item's check mark changed, whatever changed it: the watcher a backend
+// set (WatchMenuChecks, seam/runtime.h) runs.
 void MenuCheckChanged();
 
 } // namespace platform

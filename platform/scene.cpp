@@ -1,6 +1,6 @@
 #include "scene.h"
 
-#include "backend.h"
+#include "seam/backend.h"
 #include "formcore.h"
 
 #include <algorithm>

@@ -14,6 +14,7 @@
 #include "pixels.h"
 #include "raster.h"
 #include "region.h"
+#include "seam/runtime.h" // Surface
 
 #include <cstddef>
 #include <map>
@@ -28,14 +29,6 @@ class Control;
 class FormCore;
 class Label;
 class Line;
-
-// Where a backend has a window drawn: its pixels, the window's device pixel
-// that their (0, 0) is, and how many device pixels make a pixel.
-struct Surface {
-    PixelView pixels;
-    Point origin;
-    double scale = 1;
-};
 
 class Scene {
 public:

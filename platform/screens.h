@@ -19,6 +19,10 @@ namespace platform {
 // Where the nearest screens tie, the first listed wins. A window larger
 // than a screen goes to that screen's top left corner.
 std::optional<Point> MoveOntoScreen(const Rect& shown, const std::vector<Rect>& screens);
+// A change of the screens comes as several reports, and the window manager
+// may move windows of its own accord meanwhile: the rule is applied once no
+// report has come for this long.
+constexpr int ScreensSettleMs = 250;
 
 // The densities, in device pixels to a pixel, the program is drawn at:
 // from half of the usual up to eight times it (768 dots to the inch).

@@ -2,9 +2,11 @@
 
 // Calls back up: mouse activity over an icon reaches its window's procedure
 // as the record's callback message, as the system's shell sends it.
+#include "ending.h"
 #include "events.h"
 #include "messages.h"
 #include "windowtable.h"
+#include "seam/runtime.h"
 
 #include <vector>
 
@@ -117,12 +119,44 @@ void NotificationArea::chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* it
     report(hWnd, uID, {WM_RBUTTONDOWN, WM_RBUTTONUP});
 }
 
+} // namespace platform::shell
+
+namespace platform::events {
+
+void IconActivity(Handle hWnd, std::uint32_t uID, std::initializer_list<std::uint32_t> mouseMessages)
+{
+    if (!Ended())
+        shell::Icons().report(hWnd, uID, mouseMessages);
+}
+
+void IconMenuChosen(Handle hWnd, std::uint32_t uID, const Menu* item)
+{
+    if (!Ended())
+        shell::Icons().chooseFrom(hWnd, uID, item);
+}
+
+} // namespace platform::events
+
+namespace platform {
+
+std::optional<std::vector<MenuEntry>> IconMenu(Handle hWnd, std::uint32_t uID)
+{
+    return shell::Icons().menuOf(hWnd, uID);
+}
+
+} // namespace platform
+
+namespace platform::shell {
+
 NotificationArea& Icons()
 {
     // Never destroyed: a program that ends behind the run time's back (the
     // window system went away) must not take down icons of a window system
     // that is gone. The run's end empties it while the system is there.
-    static auto* area = new NotificationArea(backend::makeIconPeer);
+    static auto* area = [] {
+        WatchWindowsGoing([](Handle hWnd) { Icons().removeIconsOf(hWnd); });
+        return new NotificationArea(backend::makeIconPeer);
+    }();
     return *area;
 }
 

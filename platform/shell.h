@@ -5,8 +5,8 @@
 // a peer the backend makes.
 #pragma once
 
-#include "backend.h"
 #include "menus.h"
+#include "seam/backend.h"
 
 #include <functional>
 #include <initializer_list>

@@ -3,7 +3,6 @@
 // time and the menus are the probe's (seamprobe.cpp).
 #include "testing.h"
 
-#include "backend.h"
 #include "ending.h"
 #include "events.h"
 #include "formcore.h"
@@ -12,6 +11,7 @@
 #include "scene.h"
 #include "shell.h"
 #include "windowtable.h"
+#include "seam/backend.h"
 
 #include <cmath>
 #include <list>

@@ -1,8 +1,8 @@
 #include "timers.h"
 
-#include "backend.h"
 #include "controls.h"
 #include "timing.h"
+#include "seam/backend.h"
 
 #include <chrono>
 

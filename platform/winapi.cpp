@@ -2,7 +2,6 @@
 // (probe.h), then carried out by the backend.
 #include "winapi.h"
 
-#include "backend.h"
 #include "events.h"
 #include "formcore.h"
 #include "gdi.h"
@@ -11,6 +10,8 @@
 #include "shell.h"
 #include "text.h"
 #include "windowtable.h"
+#include "seam/backend.h"
+#include "seam/runtime.h"
 
 #include <algorithm>
 #include <array>

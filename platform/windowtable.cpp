@@ -1,6 +1,7 @@
 #include "windowtable.h"
 
 #include "handles.h"
+#include "seam/runtime.h"
 
 namespace platform {
 
@@ -11,6 +12,8 @@ HandleTable<Form*>& windows()
     static HandleTable<Form*> table(0x00010010);
     return table;
 }
+
+void (*goingWatcher)(Handle) = nullptr;
 
 } // namespace
 
@@ -40,6 +43,17 @@ std::vector<Form*> LoadedForms()
 void ForEachLoadedForm(void (*each)(Form& form))
 {
     windows().forEach([each](Handle, Form* form) { each(*form); });
+}
+
+void WatchWindowsGoing(void (*watcher)(Handle hWnd))
+{
+    goingWatcher = watcher;
+}
+
+void WindowGoing(Handle hWnd)
+{
+    if (goingWatcher)
+        goingWatcher(hWnd);
 }
 
 } // namespace platform

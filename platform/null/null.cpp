@@ -7,14 +7,10 @@
 #include "null.h"
 
 #include "../clock.h"
-#include "../ending.h"
-#include "../events.h"
 #include "../faces.h"
-#include "../formcore.h"
-#include "../menus.h"
 #include "../pixels.h"
 #include "../raster.h"
-#include "../scene.h"
+#include "../seam/runtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,15 +120,15 @@ bool NullWindow::hasKeyboard() const
     return active == this && !closed_;
 }
 
-Menu* NullWindow::popupMenu(const std::vector<MenuEntry>&, std::optional<Point> at)
+Menu* NullWindow::popupMenu(const MenuEntry&, std::optional<Point> at)
 {
     menuPlaces_.push_back(at);
     return nullptr;
 }
 
-void NullWindow::addButton(CommandButton& button, const Rect& place, const Font& font)
+void NullWindow::addButton(CommandButton& button, const backend::ButtonStyle& style)
 {
-    buttons_.push_back({&button, place, font});
+    buttons_.push_back({&button, style.place, style.font});
 }
 
 void NullWindow::close()
@@ -165,19 +161,17 @@ void NullWindow::paintNow(const Region& area)
 
 void NullWindow::showOnScreen(double scale)
 {
-    const FormCore& core = CoreOf(form_);
     scale_ = scale;
-    screen_ = Pixmap(static_cast<int>(std::ceil(core.clientWidth() * scale)),
-                     static_cast<int>(std::ceil(core.clientHeight() * scale)), 0xFF000000u);
-    paintScreen(Rect{0, 0, core.clientWidth(), core.clientHeight()}, false);
+    screen_ = Pixmap(static_cast<int>(std::ceil(style_.clientWidth * scale)),
+                     static_cast<int>(std::ceil(style_.clientHeight * scale)), 0xFF000000u);
+    paintScreen(Rect{0, 0, style_.clientWidth, style_.clientHeight}, false);
 }
 
 void NullWindow::paintScreen(const Region& area, bool tick)
 {
-    Scene& scene = CoreOf(form_).scene();
     const Region pixels = area.scaledOut(scale_);
     if (!tick) {
-        scene.paint({screen_.view(), {0, 0}, scale_}, pixels, false);
+        PaintWindow(form_, {screen_.view(), {0, 0}, scale_}, pixels, false);
         return;
     }
     // A tick is painted apart, into pixels of its own as a backend may
@@ -185,7 +179,7 @@ void NullWindow::paintScreen(const Region& area, bool tick)
     // screen: anything it did not paint there shows as magenta.
     const Rect box = pixels.bounds();
     Pixmap apart(box.width(), box.height(), 0xFFFF00FFu);
-    const Region painted = scene.paint({apart.view(), box.topLeft(), scale_}, pixels, true);
+    const Region painted = PaintWindow(form_, {apart.view(), box.topLeft(), scale_}, pixels, true);
     CopyPixels(apart.view(), box.topLeft(), screen_.view(), {0, 0}, painted);
 }
 

@@ -3,7 +3,7 @@
 // asked of it, its timers and its queue of tasks.
 #pragma once
 
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "../pixels.h"
 
 #include <chrono>
@@ -34,12 +34,12 @@ public:
     bool activate() override;
     bool hasKeyboard() const override;
     void moveWithMouse() override { ++moves_; }
-    Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    Menu* popupMenu(const MenuEntry& menu, std::optional<Point> at) override;
     void bringMenuForward() override { ++menuBroughtForward_; }
     void accessibleValueChanged() override { ++valueChanges_; }
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
-    void addButton(CommandButton& button, const Rect& place, const Font& font) override;
+    void addButton(CommandButton& button, const backend::ButtonStyle& style) override;
     void focusButton(CommandButton& button) override { focused_ = &button; }
     void close() override;
 

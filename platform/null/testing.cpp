@@ -5,6 +5,7 @@
 #include "../accessible.h"
 #include "../events.h"
 #include "../formcore.h"
+#include "../seam/runtime.h"
 #include "null.h"
 
 #include <algorithm>
@@ -74,6 +75,14 @@ Integer NativeWindowState(Form& form)
 {
     NullWindow* w = windowOf(form);
     return w ? w->state() : WindowNormal;
+}
+
+void MinimiseAsTheSystem(Form& form)
+{
+    if (NullWindow* w = windowOf(form)) {
+        w->setWindowState(WindowMinimized);
+        events::WindowStateChanged(form, WindowMinimized);
+    }
 }
 
 std::optional<WindowKept> KeptByWindow(Form& form)
@@ -155,9 +164,9 @@ void PressKey(Form& form, Key key)
         return;
     CommandButton* pressed = nullptr;
     if (key == Key::Enter)
-        pressed = ButtonForKey(CoreOf(form), platform::Key::Enter);
+        pressed = ButtonForKey(form, platform::Key::Enter);
     else if (key == Key::Escape)
-        pressed = ButtonForKey(CoreOf(form), platform::Key::Escape);
+        pressed = ButtonForKey(form, platform::Key::Escape);
     else if (key == Key::Space)
         pressed = w->focused();
     else if (key == Key::Menu || key == Key::ShiftF10)

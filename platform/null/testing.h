@@ -54,6 +54,9 @@ struct DesktopWindow {
 };
 DesktopWindow DesktopWindowOf(Form& form);
 Integer NativeWindowState(Form& form);
+// The window minimised by the user or the window manager, as a window
+// system reports it.
+void MinimiseAsTheSystem(Form& form);
 
 // What a form's window keeps of what the run time last asked it to show:
 // its caption, its pointer (0 the arrow, else the icon), whether it stays

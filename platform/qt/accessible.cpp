@@ -3,8 +3,8 @@
 // children the labels and pictures the scene paints, which are no widgets
 // and so would be nothing to a screen reader, and the push buttons, which
 // are Qt's own and describe themselves. What is said comes from the core
-// (accessible.h); this only hands it over.
-#include "../accessible.h"
+// (accessible::Describe); this only hands it over.
+#include "../seam/runtime.h"
 #include "qtbackend.h"
 #include "window.h"
 

@@ -1,9 +1,8 @@
 // The application, the event loop, timers, signals and ending the program.
-#include "../application.h"
-#include "../backend.h"
 #include "../clock.h"
-#include "../ending.h"
-#include "../events.h"
+#include "../screens.h"
+#include "../seam/backend.h"
+#include "../seam/runtime.h"
 #include "qtbackend.h"
 #include "window.h"
 
@@ -57,8 +56,6 @@ void steadyAllocation()
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }
-
-constexpr int ScreenChangeSettleMs = 250;
 
 int signalPipe[2] = {-1, -1};
 
@@ -118,7 +115,7 @@ void watchScreens()
 {
     auto* settled = new QTimer(qApp);
     settled->setSingleShot(true);
-    settled->setInterval(ScreenChangeSettleMs);
+    settled->setInterval(ScreensSettleMs);
     QObject::connect(settled, &QTimer::timeout, qApp, keepWindowsOnScreens);
     const auto watch = [settled](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, settled, qOverload<>(&QTimer::start));

@@ -1,5 +1,4 @@
 // The form's popup menu as a Qt menu, opened at the pointer.
-#include "../menus.h"
 #include "window.h"
 
 #include <QAccessible>
@@ -72,16 +71,16 @@ void build(QMenu& into, const std::vector<MenuEntry>& entries, std::map<QAction*
 
 } // namespace
 
-Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at)
+Menu* FormWindow::popupMenu(const MenuEntry& popup, std::optional<Point> at)
 {
     if (closed_)
         return nullptr;
     std::map<QAction*, Menu*> items;
     QMenu menu(this);
-    build(menu, entries, items);
+    build(menu, popup.children, items);
     // Named for a screen reader as its submenus are, by the menu's caption.
-    if (!entries.empty() && entries.front().item && entries.front().item->parent())
-        menu.setAccessibleName(readAs(entries.front().item->parent()->Caption));
+    if (!popup.children.empty())
+        menu.setAccessibleName(readAs(popup.caption));
     // A menu opened from the keyboard starts on its first item, so the
     // arrows go on from there and a screen reader has an item to read. The
     // item is chosen as the Down key chooses it: Qt's own choice of an

@@ -1,7 +1,7 @@
 // Shared pieces of the Qt backend.
 #pragma once
 
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "../picture.h"
 #include "../region.h"
 #include "../types.h"
@@ -11,7 +11,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QRegion>
-#include <QSystemTrayIcon>
 
 #include <cstdint>
 
@@ -58,7 +57,7 @@ QFont fontFor(const Font& font);
 void useApplicationStyle();
 
 // Hands Qt's accessibility the forms' windows as the run time describes
-// them (accessible.h).
+// them (accessible::Describe, seam/runtime.h).
 void describeWindowsToAccessibility();
 
 // Qt's AT-SPI bridge looked after (atspi.cpp): told before Qt starts to
@@ -113,21 +112,5 @@ std::optional<std::string> startQt(int& argc, char** argv);
 // Why the program cannot be drawn at a density (screens.h), in one line
 // for the user; nothing where it can.
 std::optional<std::string> cannotDrawAt(double devicePixelsPerPixel);
-
-// A window's icon in the notification area as it is shown (tray.cpp):
-// made once the window settled on the screen, with its tip and whether it
-// has an image.
-struct TrayIconShown {
-    bool made = false;
-    std::string tip;
-    bool hasImage = false;
-};
-std::optional<TrayIconShown> trayIconShown(Handle hWnd, std::uint32_t uID);
-// What a tray host reports of the mouse over the icon, as Qt's reasons;
-// false while the icon is not made.
-bool reportTrayActivity(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason);
-// Whether the icons show through a StatusNotifierItem host, when set,
-// whatever the session bus says.
-extern std::optional<bool> assumedStatusNotifierHost;
 
 } // namespace platform::qt

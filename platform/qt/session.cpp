@@ -1,7 +1,7 @@
 // The program's life on its X display: one clock a display and user, and
 // its end in one line of its own when the display goes away.
-#include "../backend.h"
-#include "../ending.h"
+#include "../seam/backend.h"
+#include "../seam/runtime.h"
 #include "qtbackend.h"
 #include "xcb.h"
 

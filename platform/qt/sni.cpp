@@ -8,8 +8,7 @@
 #include "dbustypes.h"
 #include "qtbackend.h"
 
-#include "../accessible.h"
-#include "../windowtable.h"
+#include "../seam/runtime.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -608,11 +607,6 @@ bool StatusNotifierItem::refreshMenu()
     if (change.layout)
         emitSignal(MenuPath, MenuInterface, "LayoutUpdated", {uint(menu_.revision()), 0});
     return bool(change);
-}
-
-bool StatusNotifierItem::hasImage() const
-{
-    return !pixmapsOf(data_.hIcon).isEmpty();
 }
 
 void StatusNotifierItem::emitSignal(const QString& path, const QString& interface, const QString& name,

@@ -4,8 +4,8 @@
 // (com.canonical.dbusmenu), for the hosts that show that menu themselves.
 #pragma once
 
-#include "../backend.h"
-#include "../hostmenu.h"
+#include "../seam/backend.h"
+#include "../seam/hostmenu.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -37,8 +37,9 @@ public:
     // it changed; true then.
     bool refreshMenu();
 
-    const std::string& tip() const { return data_.tip; }
-    bool hasImage() const;
+    // What the item shows and whom it calls, as the test seams read them.
+    const backend::NotifyIcon& record() const { return data_; }
+    const Calls& calls() const { return calls_; }
 
 private:
     class ItemObject;

@@ -2,8 +2,8 @@
 // touches it, and what Qt says while its platform starts, so that a start
 // that cannot work is told in one line and ends with status 1, never with
 // Qt's abort.
-#include "../application.h"
 #include "../screens.h"
+#include "../seam/runtime.h"
 #include "qtbackend.h"
 
 #include <QGuiApplication>

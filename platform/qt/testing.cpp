@@ -3,9 +3,11 @@
 
 #include "../events.h"
 #include "../formcore.h"
+#include "../seam/runtime.h"
 #include "../windowtable.h"
 #include "facetext.h"
 #include "qtbackend.h"
+#include "tray.h"
 #include "window.h"
 
 #include <QAccessible>
@@ -309,22 +311,40 @@ void PaintHighlightedSubmenuItem(int times)
 
 std::optional<QtTrayIcon> QtTrayIconOf(Handle hWnd, std::uint32_t uID)
 {
-    const std::optional<qt::TrayIconShown> shown = qt::trayIconShown(hWnd, uID);
-    if (!shown)
+    const qt::TrayIcon* icon = qt::trayIconOf(hWnd, uID);
+    if (!icon)
         return std::nullopt;
-    return QtTrayIcon{shown->made, shown->tip, shown->hasImage};
+    if (const QSystemTrayIcon* docked = icon->qtIcon())
+        return QtTrayIcon{true, docked->toolTip().toStdString(), !docked->icon().isNull()};
+    if (const qt::StatusNotifierItem* item = icon->item())
+        return QtTrayIcon{true, item->record().tip, !IconImages(item->record().hIcon).empty()};
+    return QtTrayIcon{};
 }
 
+// As Qt reports it for a docked icon, or as a host's call to the item does.
 bool ReportTrayActivity(Handle hWnd, std::uint32_t uID, TrayReport report)
 {
+    using Request = qt::StatusNotifierItem::Request;
     static constexpr QSystemTrayIcon::ActivationReason reasons[] = {
         QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick};
-    return qt::reportTrayActivity(hWnd, uID, reasons[static_cast<int>(report)]);
+    static constexpr std::optional<Request> requests[] = {Request::Activate, std::nullopt, Request::ContextMenu,
+                                                          Request::SecondaryActivate};
+    qt::TrayIcon* icon = qt::trayIconOf(hWnd, uID);
+    if (QSystemTrayIcon* docked = icon ? icon->qtIcon() : nullptr) {
+        emit docked->activated(reasons[static_cast<int>(report)]);
+        return true;
+    }
+    const qt::StatusNotifierItem* item = icon ? icon->item() : nullptr;
+    const std::optional<Request> request = requests[static_cast<int>(report)];
+    if (!item || !request)
+        return false; // no host reports a double click
+    item->calls().request(*request, "");
+    return true;
 }
 
 void AssumeStatusNotifierHost(std::optional<bool> sni)
 {
-    qt::assumedStatusNotifierHost = sni;
+    qt::Hosts::get().assume(sni ? std::optional(*sni ? qt::Route::StatusNotifier : qt::Route::XEmbed) : std::nullopt);
 }
 
 } // namespace platform::testing

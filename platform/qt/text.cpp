@@ -3,7 +3,7 @@
 // (line breaks, tabs, word wrap, italics, a character the face lacks) is
 // laid out and drawn by Qt, and its coverage taken from what Qt drew.
 #include "../assets.h"
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "facetext.h"
 #include "qtbackend.h"
 

@@ -1,48 +1,31 @@
-// The notification area on Qt: each icon of the run time's table (shell.h)
-// shown through a StatusNotifierItem host as an item of the program's
-// own (sni.h), which also exports the menu a right click opens, or else
-// docked over XEmbed as a QSystemTrayIcon; which of the two follows the
-// session as its hosts come and go. What the host or Qt reports about the
-// mouse becomes the mouse messages a shell sends for them.
-#include "../backend.h"
-#include "../formcore.h"
-#include "../menus.h"
-#include "../shell.h"
-#include "../messages.h"
-#include "../windowtable.h"
-#include "qtbackend.h"
-#include "sni.h"
-#include "window.h"
-#include "xcb.h"
+// The notification area on Qt (tray.h). An item of the program's own also
+// exports the menu a right click opens; which way an icon shows follows
+// the session as its hosts come and go. What the host or Qt reports about
+// the mouse becomes the mouse messages a shell sends for them.
+#include "tray.h"
 
-#include <QAbstractNativeEventFilter>
+#include "../messages.h"
+#include "../seam/runtime.h"
+#include "qtbackend.h"
+#include "window.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <QDBusVariant>
 #include <QGuiApplication>
-#include <QSystemTrayIcon>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform::qt {
 
 namespace {
-
-// How the icons show: as items a StatusNotifierItem host shows, or docked
-// into an XEmbed tray (or waiting, undocked, for one to come).
-enum class Route { StatusNotifier, XEmbed };
 
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
@@ -68,156 +51,6 @@ bool xembedTrayThere()
     return owned;
 }
 
-// The session's notification areas as they come and go: a watcher on the
-// session bus that says a host is registered, and an XEmbed tray on the
-// screen. A host on the bus is preferred; with neither there, the icons
-// stay as they are, for a panel that restarts to find them again (an item
-// registers anew with a watcher that comes back, a docked icon docks again
-// into a tray that does). Every change is told to the icons at once, so an
-// icon shows through whichever came within the moment it took to ask.
-//
-// The QSystemTrayIcons made for XEmbed are only made while no host is on
-// the bus: Qt, asked for its first icon, asks the bus too and keeps the
-// answer for the run, and would otherwise make its own item for good.
-class Hosts : public QAbstractNativeEventFilter {
-public:
-    static Hosts& get()
-    {
-        static auto* hosts = new Hosts; // lives as long as the application's connections
-        return *hosts;
-    }
-
-    // Known once the bus answered, or could not.
-    std::optional<Route> route() const
-    {
-        if (assumedStatusNotifierHost)
-            return *assumedStatusNotifierHost ? Route::StatusNotifier : Route::XEmbed;
-        return route_;
-    }
-
-    void follow(std::function<void()> changed)
-    {
-        changed_ = std::move(changed);
-        if (started_ || assumedStatusNotifierHost)
-            return;
-        started_ = true;
-        if (offTheScreen()) {
-            route_ = Route::XEmbed;
-            return;
-        }
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (bus.isConnected()) {
-            auto* watcher = new QDBusServiceWatcher(
-                WatcherService, bus,
-                QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, &guard_);
-            QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, &guard_, [this] { askBus(); });
-            // A host that comes or goes while the watcher stays (Plasma's
-            // shell restarting under kded). QtDBus delivers a bus signal to
-            // a slot only: the timer's, which asks again.
-            hostsChanged_.setSingleShot(true);
-            hostsChanged_.setInterval(0);
-            QObject::connect(&hostsChanged_, &QTimer::timeout, &guard_, [this] { askBus(); });
-            for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-                bus.connect(WatcherService, WatcherPath, WatcherService, QLatin1String(signal), &hostsChanged_,
-                            SLOT(start()));
-        }
-        if (connection())
-            QCoreApplication::instance()->installNativeEventFilter(this);
-        askBus();
-    }
-
-private:
-    Hosts() = default;
-
-    // Whether the watcher, if there is one, has a host, asked without
-    // waiting for the answer: the hands go on meanwhile.
-    void askBus()
-    {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            hostOnBus_ = false;
-            decide();
-            return;
-        }
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            WatcherService, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-        const int asked = ++asked_;
-        auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(get, BusAnswerMs), &guard_);
-        QObject::connect(pending, &QDBusPendingCallWatcher::finished, &guard_,
-                         [this, asked](QDBusPendingCallWatcher* w) {
-                             w->deleteLater();
-                             if (asked == asked_) // else a later question is under way
-                                 answered(QDBusPendingReply<QDBusVariant>(*w));
-                         });
-    }
-
-    // A watcher too busy to answer in time (a shell still starting) is
-    // asked again, and meanwhile the icons stay as they are: it is there,
-    // and its host most likely with it.
-    void answered(const QDBusPendingReply<QDBusVariant>& reply)
-    {
-        const QDBusError::ErrorType error = reply.isError() ? reply.error().type() : QDBusError::NoError;
-        if (error == QDBusError::NoReply || error == QDBusError::Timeout || error == QDBusError::TimedOut) {
-            QTimer::singleShot(0, &guard_, [this] { askBus(); });
-            if (route_)
-                return;
-        }
-        hostOnBus_ = reply.isValid() && reply.value().variant().toBool();
-        decide();
-    }
-
-    void decide()
-    {
-        std::optional<Route> now = route_;
-        if (hostOnBus_.value_or(false))
-            now = Route::StatusNotifier;
-        else if (!route_ || xembedTrayThere())
-            now = Route::XEmbed;
-        if (now == route_)
-            return;
-        route_ = now;
-        if (changed_)
-            changed_();
-    }
-
-    // A tray that takes the screen's selection says so to every client
-    // with a MANAGER message on the root window.
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t" || route_ != Route::StatusNotifier || hostOnBus_.value_or(true))
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
-        if (m->format == 32 && m->type == manager())
-            QTimer::singleShot(0, &guard_, [this] { decide(); });
-        return false;
-    }
-
-    xcb_atom_t manager()
-    {
-        if (!manager_)
-            manager_ = atoms(connection(), {"MANAGER"})[0];
-        return manager_;
-    }
-
-    bool started_ = false;
-    std::optional<bool> hostOnBus_;
-    std::optional<Route> route_;
-    int asked_ = 0;
-    xcb_atom_t manager_ = XCB_NONE;
-    std::function<void()> changed_;
-    QTimer hostsChanged_;
-    QObject guard_;
-};
-
-shell::NotificationArea& area()
-{
-    return shell::Icons();
-}
-
 // Made before the window it belongs to is first on the screen, with no tray
 // host running, a Qt tray icon has been seen to leave Qt believing the window
 // sits at (0, 0) for the rest of the run. So the icon waits for the window: until the
@@ -225,8 +58,7 @@ shell::NotificationArea& area()
 // the window is not on the screen, and at once for a window that is hidden.
 bool windowSettled(Handle hWnd)
 {
-    Form* form = FormOf(hWnd);
-    auto* window = form ? static_cast<FormWindow*>(CoreOf(*form).window()) : nullptr;
+    auto* window = static_cast<FormWindow*>(WindowOf(hWnd));
     if (!window || !window->visible())
         return true;
     return window->windowHandle() && window->windowHandle()->isExposed();
@@ -235,12 +67,6 @@ bool windowSettled(Handle hWnd)
 constexpr int SettleStepMs = 20;
 constexpr int SettleTries = 100;
 
-void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason, Route from);
-void chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* item);
-void refreshExportedMenusLater();
-void useStartupId(Handle hWnd, const std::string& id);
-
-class TrayIcon;
 std::vector<TrayIcon*>& icons()
 {
     static std::vector<TrayIcon*> all;
@@ -252,173 +78,6 @@ std::vector<TrayIcon*>& exporting()
     static std::vector<TrayIcon*> icons; // those shown through a StatusNotifierItem host
     return icons;
 }
-
-void followTheSession();
-
-class TrayIcon : public backend::IconPeer {
-public:
-    explicit TrayIcon(const backend::NotifyIcon& data) : hWnd_(data.hWnd), uID_(data.uID), data_(data)
-    {
-        icons().push_back(this);
-        Hosts::get().follow(followTheSession);
-        // Made once the event loop runs and the window is on the screen.
-        QTimer::singleShot(0, &guard_, [this] { materialise(SettleTries); });
-    }
-
-    ~TrayIcon() override
-    {
-        std::erase(icons(), this);
-        std::erase(exporting(), this);
-    }
-
-    bool update(const backend::NotifyIcon& data) override
-    {
-        data_ = data;
-        if (qtIcon_)
-            apply();
-        if (item_)
-            item_->update(data);
-        return true;
-    }
-
-    void refreshMenu()
-    {
-        if (item_)
-            item_->refreshMenu();
-    }
-
-    TrayIconShown shown() const
-    {
-        if (qtIcon_)
-            return {true, qtIcon_->toolTip().toStdString(), !qtIcon_->icon().isNull()};
-        if (item_)
-            return {true, item_->tip(), item_->hasImage()};
-        return {};
-    }
-
-    bool report(QSystemTrayIcon::ActivationReason reason)
-    {
-        if (qtIcon_)
-            emit qtIcon_->activated(reason);
-        else if (item_)
-            post(hWnd_, uID_, reason, Route::StatusNotifier);
-        return qtIcon_ || item_;
-    }
-
-    // Shown the way the session now has, once it is shown at all.
-    void follow()
-    {
-        if (settled_)
-            showThrough();
-    }
-
-private:
-    void materialise(int triesLeft)
-    {
-        if (triesLeft > 0 && !windowSettled(hWnd_)) {
-            QTimer::singleShot(SettleStepMs, &guard_, [this, triesLeft] { materialise(triesLeft - 1); });
-            return;
-        }
-        settled_ = true;
-        showThrough();
-    }
-
-    void showThrough()
-    {
-        const std::optional<Route> route = Hosts::get().route();
-        if (!route)
-            return; // followed once the bus has answered
-        if (*route == Route::StatusNotifier) {
-            qtIcon_.reset();
-            if (!item_)
-                makeItem();
-            return;
-        }
-        if (qtIcon_)
-            return;
-        // The docked icon is a window of its own, and Qt closes an open menu
-        // when it shows one: a right click in the moment before the bell
-        // docked lost its menu. The bell waits for the menu to close.
-        if (QApplication::activePopupWidget()) {
-            QTimer::singleShot(SettleStepMs, &guard_, [this] { showThrough(); });
-            return;
-        }
-        dropItem();
-        makeQtIcon();
-    }
-
-    void makeItem()
-    {
-        const Handle hWnd = hWnd_;
-        const std::uint32_t uID = uID_;
-        StatusNotifierItem::Calls calls{
-            [hWnd, uID] { return area().menuOf(hWnd, uID); },
-            [hWnd, uID](StatusNotifierItem::Request request, const std::string& token) {
-                if (!token.empty())
-                    useStartupId(hWnd, token);
-                post(hWnd, uID, reasonFor(request), Route::StatusNotifier);
-            },
-            [hWnd, uID](const Menu* item) { QTimer::singleShot(0, qApp, [=] { chooseFrom(hWnd, uID, item); }); },
-        };
-        item_ = std::make_unique<StatusNotifierItem>(data_, std::move(calls));
-        exporting().push_back(this);
-        WatchMenuChecks(refreshExportedMenusLater);
-    }
-
-    void dropItem()
-    {
-        std::erase(exporting(), this);
-        item_.reset();
-    }
-
-    void makeQtIcon()
-    {
-        qtIcon_ = std::make_unique<QSystemTrayIcon>();
-        const Handle hWnd = hWnd_;
-        const std::uint32_t uID = uID_;
-        QObject::connect(
-            qtIcon_.get(), &QSystemTrayIcon::activated, qApp,
-            [hWnd, uID](QSystemTrayIcon::ActivationReason reason) { dispatch(hWnd, uID, reason, Route::XEmbed); },
-            Qt::QueuedConnection);
-        apply();
-        qtIcon_->show();
-    }
-
-    void apply()
-    {
-        qtIcon_->setIcon(trayIconFor(data_.hIcon));
-        qtIcon_->setToolTip(QString::fromStdString(data_.tip));
-    }
-
-    static QSystemTrayIcon::ActivationReason reasonFor(StatusNotifierItem::Request request)
-    {
-        switch (request) {
-        case StatusNotifierItem::Request::Activate:
-            return QSystemTrayIcon::Trigger;
-        case StatusNotifierItem::Request::SecondaryActivate:
-            return QSystemTrayIcon::MiddleClick;
-        case StatusNotifierItem::Request::ContextMenu:
-            return QSystemTrayIcon::Context;
-        }
-        return QSystemTrayIcon::Unknown;
-    }
-
-    // The handlers run after the event or the call that reported the
-    // activity is over: the clock menu can end the program and delete this
-    // icon, which is still delivering it.
-    static void post(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason, Route from)
-    {
-        QTimer::singleShot(0, qApp, [=] { dispatch(hWnd, uID, reason, from); });
-    }
-
-    Handle hWnd_;
-    std::uint32_t uID_;
-    backend::NotifyIcon data_;
-    bool settled_ = false;
-    std::unique_ptr<StatusNotifierItem> item_;
-    std::unique_ptr<QSystemTrayIcon> qtIcon_;
-    QObject guard_; // what is still to come for this icon goes with it
-};
 
 void followTheSession()
 {
@@ -438,22 +97,43 @@ void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason 
     switch (reason) {
     case QSystemTrayIcon::Trigger:
         if (from == Route::StatusNotifier)
-            area().report(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+            events::IconActivity(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP});
         else
-            area().report(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP});
+            events::IconActivity(hWnd, uID, {WM_LBUTTONDOWN, WM_LBUTTONUP});
         break;
     case QSystemTrayIcon::DoubleClick:
-        area().report(hWnd, uID, {WM_LBUTTONDBLCLK, WM_LBUTTONUP});
+        events::IconActivity(hWnd, uID, {WM_LBUTTONDBLCLK, WM_LBUTTONUP});
         break;
     case QSystemTrayIcon::Context:
-        area().report(hWnd, uID, {WM_RBUTTONDOWN, WM_RBUTTONUP});
+        events::IconActivity(hWnd, uID, {WM_RBUTTONDOWN, WM_RBUTTONUP});
         break;
     case QSystemTrayIcon::MiddleClick:
-        area().report(hWnd, uID, {WM_MBUTTONDOWN, WM_MBUTTONUP});
+        events::IconActivity(hWnd, uID, {WM_MBUTTONDOWN, WM_MBUTTONUP});
         break;
     default:
         break;
     }
+}
+
+QSystemTrayIcon::ActivationReason reasonFor(StatusNotifierItem::Request request)
+{
+    switch (request) {
+    case StatusNotifierItem::Request::Activate:
+        return QSystemTrayIcon::Trigger;
+    case StatusNotifierItem::Request::SecondaryActivate:
+        return QSystemTrayIcon::MiddleClick;
+    case StatusNotifierItem::Request::ContextMenu:
+        return QSystemTrayIcon::Context;
+    }
+    return QSystemTrayIcon::Unknown;
+}
+
+// The handlers run after the event or the call that reported the
+// activity is over: the clock menu can end the program and delete this
+// icon, which is still delivering it.
+void post(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason, Route from)
+{
+    QTimer::singleShot(0, qApp, [=] { dispatch(hWnd, uID, reason, from); });
 }
 
 // The startup identifier a host gave with an activation (on Wayland an
@@ -464,8 +144,7 @@ void dispatch(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason 
 void useStartupId(Handle hWnd, const std::string& id)
 {
     xcb_connection_t* c = connection();
-    const Form* form = FormOf(hWnd);
-    auto* window = form ? static_cast<FormWindow*>(CoreOf(*form).window()) : nullptr;
+    auto* window = static_cast<FormWindow*>(WindowOf(hWnd));
     if (!c || !window || !window->windowHandle())
         return;
     const auto w = xcb_window_t(window->winId());
@@ -492,17 +171,12 @@ void useStartupId(Handle hWnd, const std::string& id)
     xcb_flush(c);
 }
 
-TrayIcon* iconOf(Handle hWnd, std::uint32_t uID)
-{
-    return static_cast<TrayIcon*>(area().peer(hWnd, uID));
-}
-
 // An item clicked in the menu the host showed: the right click again, with
 // that item chosen; the host then sees what the Click changed.
 void chooseFrom(Handle hWnd, std::uint32_t uID, const Menu* item)
 {
-    area().chooseFrom(hWnd, uID, item);
-    if (TrayIcon* icon = iconOf(hWnd, uID))
+    events::IconMenuChosen(hWnd, uID, item);
+    if (TrayIcon* icon = trayIconOf(hWnd, uID))
         icon->refreshMenu();
 }
 
@@ -526,20 +200,235 @@ void refreshExportedMenusLater()
 
 } // namespace
 
-std::optional<bool> assumedStatusNotifierHost;
-
-std::optional<TrayIconShown> trayIconShown(Handle hWnd, std::uint32_t uID)
+Hosts& Hosts::get()
 {
-    const TrayIcon* peer = iconOf(hWnd, uID);
-    if (!peer)
-        return std::nullopt;
-    return peer->shown();
+    static auto* hosts = new Hosts; // lives as long as the application's connections
+    return *hosts;
 }
 
-bool reportTrayActivity(Handle hWnd, std::uint32_t uID, QSystemTrayIcon::ActivationReason reason)
+void Hosts::follow(std::function<void()> changed)
 {
-    TrayIcon* peer = iconOf(hWnd, uID);
-    return peer && peer->report(reason);
+    changed_ = std::move(changed);
+    if (started_)
+        return;
+    started_ = true;
+    if (offTheScreen()) {
+        route_ = Route::XEmbed;
+        return;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        auto* watcher = new QDBusServiceWatcher(
+            WatcherService, bus,
+            QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, &guard_);
+        QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, &guard_, [this] { askBus(); });
+        // A host that comes or goes while the watcher stays (Plasma's
+        // shell restarting under kded). QtDBus delivers a bus signal to
+        // a slot only: the timer's, which asks again.
+        hostsChanged_.setSingleShot(true);
+        hostsChanged_.setInterval(0);
+        QObject::connect(&hostsChanged_, &QTimer::timeout, &guard_, [this] { askBus(); });
+        for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            bus.connect(WatcherService, WatcherPath, WatcherService, QLatin1String(signal), &hostsChanged_,
+                        SLOT(start()));
+    }
+    if (connection())
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    askBus();
+}
+
+// Whether the watcher, if there is one, has a host, asked without waiting
+// for the answer: the hands go on meanwhile.
+void Hosts::askBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        hostOnBus_ = false;
+        decide();
+        return;
+    }
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        WatcherService, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << WatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const int asked = ++asked_;
+    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(get, BusAnswerMs), &guard_);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, &guard_, [this, asked](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        if (asked == asked_) // else a later question is under way
+            answered(QDBusPendingReply<QDBusVariant>(*w));
+    });
+}
+
+// A watcher too busy to answer in time (a shell still starting) is asked
+// again, and meanwhile the icons stay as they are: it is there, and its
+// host most likely with it.
+void Hosts::answered(const QDBusPendingReply<QDBusVariant>& reply)
+{
+    const QDBusError::ErrorType error = reply.isError() ? reply.error().type() : QDBusError::NoError;
+    if (error == QDBusError::NoReply || error == QDBusError::Timeout || error == QDBusError::TimedOut) {
+        QTimer::singleShot(0, &guard_, [this] { askBus(); });
+        if (route_)
+            return;
+    }
+    hostOnBus_ = reply.isValid() && reply.value().variant().toBool();
+    decide();
+}
+
+void Hosts::decide()
+{
+    std::optional<Route> now = route_;
+    if (hostOnBus_.value_or(false))
+        now = Route::StatusNotifier;
+    else if (!route_ || xembedTrayThere())
+        now = Route::XEmbed;
+    if (now == route_)
+        return;
+    route_ = now;
+    if (changed_)
+        changed_();
+}
+
+// A tray that takes the screen's selection says so to every client with a
+// MANAGER message on the root window.
+bool Hosts::nativeEventFilter(const QByteArray& type, void* message, qintptr*)
+{
+    if (type != "xcb_generic_event_t" || route_ != Route::StatusNotifier || hostOnBus_.value_or(true))
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    if (m->format == 32 && m->type == manager())
+        QTimer::singleShot(0, &guard_, [this] { decide(); });
+    return false;
+}
+
+xcb_atom_t Hosts::manager()
+{
+    if (!manager_)
+        manager_ = atoms(connection(), {"MANAGER"})[0];
+    return manager_;
+}
+
+TrayIcon::TrayIcon(const backend::NotifyIcon& data) : hWnd_(data.hWnd), uID_(data.uID), data_(data)
+{
+    icons().push_back(this);
+    Hosts::get().follow(followTheSession);
+    // Made once the event loop runs and the window is on the screen.
+    QTimer::singleShot(0, &guard_, [this] { materialise(SettleTries); });
+}
+
+TrayIcon::~TrayIcon()
+{
+    std::erase(icons(), this);
+    std::erase(exporting(), this);
+}
+
+bool TrayIcon::update(const backend::NotifyIcon& data)
+{
+    data_ = data;
+    if (qtIcon_)
+        apply();
+    if (item_)
+        item_->update(data);
+    return true;
+}
+
+void TrayIcon::refreshMenu()
+{
+    if (item_)
+        item_->refreshMenu();
+}
+
+void TrayIcon::follow()
+{
+    if (settled_)
+        showThrough();
+}
+
+void TrayIcon::materialise(int triesLeft)
+{
+    if (triesLeft > 0 && !windowSettled(hWnd_)) {
+        QTimer::singleShot(SettleStepMs, &guard_, [this, triesLeft] { materialise(triesLeft - 1); });
+        return;
+    }
+    settled_ = true;
+    showThrough();
+}
+
+void TrayIcon::showThrough()
+{
+    const std::optional<Route> route = Hosts::get().route();
+    if (!route)
+        return; // followed once the bus has answered
+    if (*route == Route::StatusNotifier) {
+        qtIcon_.reset();
+        if (!item_)
+            makeItem();
+        return;
+    }
+    if (qtIcon_)
+        return;
+    // The docked icon is a window of its own, and Qt closes an open menu
+    // when it shows one: a right click in the moment before the bell
+    // docked lost its menu. The bell waits for the menu to close.
+    if (QApplication::activePopupWidget()) {
+        QTimer::singleShot(SettleStepMs, &guard_, [this] { showThrough(); });
+        return;
+    }
+    dropItem();
+    makeQtIcon();
+}
+
+void TrayIcon::makeItem()
+{
+    const Handle hWnd = hWnd_;
+    const std::uint32_t uID = uID_;
+    StatusNotifierItem::Calls calls{
+        [hWnd, uID] { return IconMenu(hWnd, uID); },
+        [hWnd, uID](StatusNotifierItem::Request request, const std::string& token) {
+            if (!token.empty())
+                useStartupId(hWnd, token);
+            post(hWnd, uID, reasonFor(request), Route::StatusNotifier);
+        },
+        [hWnd, uID](const Menu* item) { QTimer::singleShot(0, qApp, [=] { chooseFrom(hWnd, uID, item); }); },
+    };
+    item_ = std::make_unique<StatusNotifierItem>(data_, std::move(calls));
+    exporting().push_back(this);
+    WatchMenuChecks(refreshExportedMenusLater);
+}
+
+void TrayIcon::dropItem()
+{
+    std::erase(exporting(), this);
+    item_.reset();
+}
+
+void TrayIcon::makeQtIcon()
+{
+    qtIcon_ = std::make_unique<QSystemTrayIcon>();
+    const Handle hWnd = hWnd_;
+    const std::uint32_t uID = uID_;
+    QObject::connect(
+        qtIcon_.get(), &QSystemTrayIcon::activated, qApp,
+        [hWnd, uID](QSystemTrayIcon::ActivationReason reason) { dispatch(hWnd, uID, reason, Route::XEmbed); },
+        Qt::QueuedConnection);
+    apply();
+    qtIcon_->show();
+}
+
+void TrayIcon::apply()
+{
+    qtIcon_->setIcon(trayIconFor(data_.hIcon));
+    qtIcon_->setToolTip(QString::fromStdString(data_.tip));
+}
+
+TrayIcon* trayIconOf(Handle hWnd, std::uint32_t uID)
+{
+    for (TrayIcon* icon : icons())
+        if (icon->is(hWnd, uID))
+            return icon;
+    return nullptr;
 }
 
 } // namespace platform::qt

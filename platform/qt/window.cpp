@@ -1,9 +1,7 @@
 #include "window.h"
 
-#include "../events.h"
-#include "../formcore.h"
-#include "../scene.h"
 #include "../screens.h"
+#include "../seam/runtime.h"
 #include "qtbackend.h"
 
 #include <QBackingStore>
@@ -14,7 +12,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QTimer>
 #include <QTransform>
 #include <QWindow>
 
@@ -141,8 +138,8 @@ FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& styl
     setAttribute(Qt::WA_ShowWithoutActivating, !style.activateWhenShown);
     setMouseTracking(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, toQColor(form.BackColor));
-    pal.setColor(QPalette::Button, toQColor(form.BackColor));
+    pal.setColor(QPalette::Window, toQColor(style.backColor));
+    pal.setColor(QPalette::Button, toQColor(style.backColor));
     setPalette(pal);
 }
 
@@ -204,7 +201,6 @@ void FormWindow::bringForward()
 {
     if (closed_)
         return;
-    minimisedByProgram_ = false;
     if (QWidget::windowState() & Qt::WindowMinimized)
         QWidget::setWindowState(QWidget::windowState() & ~Qt::WindowMinimized);
     activate();
@@ -217,7 +213,6 @@ bool FormWindow::visible() const
 
 void FormWindow::setWindowState(Integer state)
 {
-    minimisedByProgram_ = state == WindowMinimized;
     Qt::WindowStates s = QWidget::windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (state == WindowMinimized)
         s |= Qt::WindowMinimized;
@@ -337,14 +332,15 @@ void FormWindow::close()
 
 // ---- buttons ----------------------------------------------------------------
 
-void FormWindow::addButton(CommandButton& button, const Rect& place, const Font& font)
+void FormWindow::addButton(CommandButton& button, const backend::ButtonStyle& style)
 {
     if (buttons_.empty())
-        setFont(fontFor(font)); // Qt draws the buttons' captions
-    auto* widget = new QPushButton(QString::fromStdString(button.Caption), this);
+        setFont(fontFor(style.font)); // Qt draws the buttons' captions
+    auto* widget = new QPushButton(QString::fromStdString(style.caption), this);
+    const Rect& place = style.place;
     widget->setGeometry(place.left, place.top, place.width(), place.height());
     widget->setAutoDefault(false);
-    widget->setDefault(button.Default);
+    widget->setDefault(style.isDefault);
     CommandButton* target = &button;
     // Connected in the button's own name: Qt tells a screen reader that a
     // button controls whatever its click is connected to.
@@ -408,7 +404,7 @@ bool FormWindow::paintTick(const Region& area)
         if (box.empty())
             return true;
         const PixelView view = sender_.room(box);
-        const Region painted = CoreOf(form_).scene().paint({view, box.topLeft(), deviceScale_}, pixels, true);
+        const Region painted = PaintWindow(form_, {view, box.topLeft(), deviceScale_}, pixels, true);
         if (sender_.depth() == 32)
             clearCutAway(view, box.topLeft(), painted, deviceScale_);
         sender_.send(view, box.topLeft(), painted);
@@ -428,7 +424,7 @@ bool FormWindow::paintTick(const Region& area)
     }
     const double scale = image->devicePixelRatio();
     const Region painted = area.scaledOut(scale);
-    CoreOf(form_).scene().paint({viewOf(*image), {0, 0}, scale}, painted, true);
+    PaintWindow(form_, {viewOf(*image), {0, 0}, scale}, painted, true);
     if (image->hasAlphaChannel())
         clearCutAway(viewOf(*image), {0, 0}, painted, scale);
     store->endPaint();
@@ -450,7 +446,7 @@ void FormWindow::paintEvent(QPaintEvent* event)
     const Region area = fromQRegion(event->region());
     if (const std::optional<Surface> surface = surfaceOf(p)) {
         const Region device = area.scaledOut(surface->scale);
-        CoreOf(form_).scene().paint(*surface, device);
+        PaintWindow(form_, *surface, device);
         if (static_cast<QImage*>(p.paintEngine()->paintDevice())->hasAlphaChannel())
             clearCutAway(surface->pixels, surface->origin, device, surface->scale);
         return;
@@ -461,7 +457,7 @@ void FormWindow::paintEvent(QPaintEvent* event)
     QImage image(QSize(int(std::ceil(width() * scale)), int(std::ceil(height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
     const Region device = area.scaledOut(scale);
-    CoreOf(form_).scene().paint({viewOf(image), {0, 0}, scale}, device);
+    PaintWindow(form_, {viewOf(image), {0, 0}, scale}, device);
     clearCutAway(viewOf(image), {0, 0}, device, scale);
     image.setDevicePixelRatio(scale);
     p.drawImage(0, 0, image);
@@ -521,24 +517,12 @@ void FormWindow::closeEvent(QCloseEvent* e)
 
 void FormWindow::changeEvent(QEvent* e)
 {
-    // The window manager may minimise or restore the window; the form's
-    // WindowState follows, so setting it back is never a no-op.
+    // The window manager may minimise or restore the window.
     if (e->type() == QEvent::WindowStateChange && !closed_) {
         const Qt::WindowStates s = QWidget::windowState();
-        form_.WindowState.store(s & Qt::WindowMinimized   ? WindowMinimized
-                                : s & Qt::WindowMaximized ? WindowMaximized
-                                                          : WindowNormal);
-        // A title bar without a minimise button means the window is not to
-        // be minimised, but openbox and KWin offer it anyway, whatever the
-        // window's hints say. Minimised, a window without a taskbar button
-        // is nowhere to be seen: it comes back at once. The program itself
-        // may still minimise it.
-        if ((s & Qt::WindowMinimized) && border_ != backend::WindowStyle::Border::None && !minButton_ &&
-            !minimisedByProgram_)
-            QTimer::singleShot(0, this, [this] {
-                if (!closed_ && isMinimized() && !minimisedByProgram_)
-                    bringForward();
-            });
+        events::WindowStateChanged(form_, s & Qt::WindowMinimized   ? WindowMinimized
+                                          : s & Qt::WindowMaximized ? WindowMaximized
+                                                                    : WindowNormal);
     }
     QWidget::changeEvent(e);
 }
@@ -555,7 +539,7 @@ void FormWindow::keyPressEvent(QKeyEvent* e)
     // focus is.
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter || e->key() == Qt::Key_Escape) {
-        if (CommandButton* b = ButtonForKey(CoreOf(form_), enter ? Key::Enter : Key::Escape))
+        if (CommandButton* b = ButtonForKey(form_, enter ? Key::Enter : Key::Escape))
             if (QPushButton* widget = buttonOf(*b)) {
                 widget->click();
                 return;

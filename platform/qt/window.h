@@ -2,7 +2,7 @@
 // holds the native push buttons, and turns Qt's input into the form's events.
 #pragma once
 
-#include "../backend.h"
+#include "../seam/backend.h"
 #include "../pixels.h"
 #include "pixelsend.h"
 
@@ -37,12 +37,12 @@ public:
     bool activate() override;
     bool hasKeyboard() const override;
     void moveWithMouse() override;
-    Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    Menu* popupMenu(const MenuEntry& menu, std::optional<Point> at) override;
     void bringMenuForward() override;
     void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
-    void addButton(CommandButton& button, const Rect& place, const Font& font) override;
+    void addButton(CommandButton& button, const backend::ButtonStyle& style) override;
     void focusButton(CommandButton& button) override;
     void close() override;
 
@@ -97,7 +97,6 @@ private:
     bool showInTaskbar_;
     bool onEveryWorkspace_;
     bool activateWhenShown_;
-    bool minimisedByProgram_ = false;
     bool shownOnce_ = false;
     bool closed_ = false;
     bool topMost_ = false; // the band asked for, applied once the window is exposed

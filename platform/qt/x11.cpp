@@ -4,7 +4,7 @@
 // keyboard, and shown again to a window manager that comes after it,
 // activation as a pager asks for it, and what other clients send or do to
 // the program's windows. A tick's pixels are sent in pixelsend.cpp.
-#include "../ending.h"
+#include "../seam/runtime.h"
 #include "qtbackend.h"
 #include "window.h"
 #include "xcb.h"

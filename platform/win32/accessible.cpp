@@ -2,8 +2,7 @@
 
 #include <oleacc.h>
 
-#include "../accessible.h"
-#include "../controls.h"
+#include "../seam/runtime.h"
 #include "window.h"
 
 #include <cmath>
@@ -428,7 +427,7 @@ private:
             s |= STATE_SYSTEM_FOCUSABLE;
             if (GetFocus() == window_->buttonOf(*node->button))
                 s |= STATE_SYSTEM_FOCUSED;
-            if (node->button->Default)
+            if (window_->isDefault(*node->button))
                 s |= STATE_SYSTEM_DEFAULT;
         } else {
             s |= STATE_SYSTEM_READONLY;

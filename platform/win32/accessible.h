@@ -1,6 +1,6 @@
 // The forms' windows as Microsoft Active Accessibility sees them: each
 // window's client area answers WM_GETOBJECT with an object that has the
-// role, name and value the run time gives it (accessible.h), and as its
+// role, name and value the run time gives it (accessible::Describe), and as its
 // children the labels and pictures the scene paints, which are no windows
 // and so would be nothing to a screen reader, and the push buttons, which
 // are the system's own and describe themselves.

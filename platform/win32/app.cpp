@@ -4,7 +4,7 @@
 #include <commctrl.h>
 
 #include "../clock.h"
-#include "../events.h"
+#include "../seam/runtime.h"
 #include "dpi.h"
 #include "window.h"
 

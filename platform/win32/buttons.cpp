@@ -2,8 +2,7 @@
 // dialog keys and the screen readers know.
 #include "window.h"
 
-#include "../events.h"
-#include "../formcore.h"
+#include "../seam/runtime.h"
 
 namespace platform::win32 {
 
@@ -11,19 +10,21 @@ namespace {
 constexpr int FirstButtonId = 100;
 }
 
-void FormWindow::addButton(CommandButton& button, const Rect& place, const Font& font)
+void FormWindow::addButton(CommandButton& button, const backend::ButtonStyle& style)
 {
     const double s = scale();
     if (!buttonFont_)
-        buttonFont_ = fontFor(font, s); // kept for the run, as every font is
-    const RECT r = scaledRect(place, s);
+        buttonFont_ = fontFor(style.font, s); // kept for the run, as every font is
+    const RECT r = scaledRect(style.place, s);
     const int id = FirstButtonId + int(buttons_.size());
     HWND child = CreateWindowExW(
-        0, L"BUTTON", widen(button.Caption).c_str(),
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (button.Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), r.left, r.top,
+        0, L"BUTTON", widen(style.caption).c_str(),
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (style.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), r.left, r.top,
         r.right - r.left, r.bottom - r.top, hwnd_, HMENU(INT_PTR(id)), instance(), nullptr);
     SendMessageW(child, WM_SETFONT, WPARAM(buttonFont_), FALSE);
     buttons_.emplace_back(&button, child);
+    if (style.isDefault)
+        defaultButton_ = &button;
 }
 
 void FormWindow::focusButton(CommandButton& button)
@@ -58,9 +59,9 @@ LRESULT FormWindow::command(WPARAM wParam)
     const int id = LOWORD(wParam);
     CommandButton* pressed = nullptr;
     if (id == IDOK)
-        pressed = ButtonForKey(CoreOf(form_), Key::Enter);
+        pressed = ButtonForKey(form_, Key::Enter);
     else if (id == IDCANCEL)
-        pressed = ButtonForKey(CoreOf(form_), Key::Escape);
+        pressed = ButtonForKey(form_, Key::Escape);
     else if (HIWORD(wParam) == BN_CLICKED && id >= FirstButtonId && id < FirstButtonId + int(buttons_.size()))
         pressed = buttons_[std::size_t(id - FirstButtonId)].first;
     if (pressed)

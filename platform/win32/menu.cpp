@@ -2,8 +2,6 @@
 // or, from the keyboard, where the run time says.
 #include "window.h"
 
-#include "../menus.h"
-
 #include <cmath>
 #include <map>
 
@@ -80,12 +78,12 @@ private:
 
 } // namespace
 
-Menu* FormWindow::popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> place)
+Menu* FormWindow::popupMenu(const MenuEntry& popup, std::optional<Point> place)
 {
     if (closed_)
         return nullptr;
     std::map<UINT, Menu*> items;
-    HMENU menu = build(entries, items);
+    HMENU menu = build(popup.children, items);
     // A menu closes when the user clicks elsewhere, and has the keyboard,
     // only if its owner is the foreground window; and once it has closed,
     // the window gets a message, so the next menu opens as it should.

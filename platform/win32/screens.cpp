@@ -8,9 +8,8 @@ namespace platform::win32 {
 namespace {
 
 // The timer a window keeps for itself to look at the screens once their
-// change has settled, and how long it waits.
+// change has settled.
 constexpr UINT_PTR ScreensSettledTimer = 1;
-constexpr UINT ScreenChangeSettleMs = 250;
 
 BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
 {
@@ -54,7 +53,7 @@ void FormWindow::keepOnScreens()
 // its own accord meanwhile: the window looks once it has settled.
 void FormWindow::screensChanging()
 {
-    SetTimer(hwnd_, ScreensSettledTimer, ScreenChangeSettleMs, nullptr);
+    SetTimer(hwnd_, ScreensSettledTimer, ScreensSettleMs, nullptr);
 }
 
 std::optional<LRESULT> FormWindow::timerFired(WPARAM timer)

@@ -8,7 +8,7 @@
 // the name, or the first is stopped or hung.
 #include "win32.h"
 
-#include "../ending.h"
+#include "../seam/runtime.h"
 
 namespace platform::win32 {
 

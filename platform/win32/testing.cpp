@@ -5,18 +5,17 @@
 
 #include "../events.h"
 #include "../formcore.h"
+#include "../seam/runtime.h"
+#include "../shell.h"
 #include "../windowtable.h"
 #include "dpi.h"
 #include "testing.h"
+#include "tray.h"
 #include "window.h"
 
 #include <chrono>
 #include <cmath>
 #include <string>
-
-namespace platform::win32 {
-const NOTIFYICONDATAA* nativeTrayRecord(Handle hWnd, std::uint32_t uID);
-}
 
 namespace platform::testing {
 
@@ -252,9 +251,10 @@ std::vector<Rect> NativeShape(Form& form)
 
 std::optional<NativeTrayRecord> NativeTrayRecordOf(Handle hWnd, std::uint32_t uID)
 {
-    const NOTIFYICONDATAA* n = win32::nativeTrayRecord(hWnd, uID);
-    if (!n)
+    const auto* icon = static_cast<const win32::ShellIcon*>(shell::Icons().peer(hWnd, uID));
+    if (!icon)
         return std::nullopt;
+    const NOTIFYICONDATAA* n = &icon->native();
     return NativeTrayRecord{n->cbSize,           reinterpret_cast<std::uintptr_t>(n->hWnd),  n->uID,  n->uFlags,
                             n->uCallbackMessage, reinterpret_cast<std::uintptr_t>(n->hIcon), n->szTip};
 }

@@ -6,9 +6,9 @@
 // would if the shell had sent that message itself: real moves of the mouse
 // over a window on a dense screen have their coordinates scaled on the way,
 // and the shell's codes must not be.
-#include "win32.h"
+#include "tray.h"
 
-#include "../shell.h"
+#include "../seam/runtime.h"
 #include "dpi.h"
 
 #include <algorithm>
@@ -48,66 +48,58 @@ NOTIFYICONDATAA nativeFor(const backend::NotifyIcon& record, HWND hwnd)
     return native;
 }
 
-// An icon as the shell has it: the native record it was last handed. The
-// run time's record, and what a report does, are the table's.
-class ShellIcon : public backend::IconPeer {
-public:
-    static std::unique_ptr<ShellIcon> add(const backend::NotifyIcon& icon)
-    {
-        HWND hwnd = nativeOf(icon.hWnd);
-        if (!hwnd)
-            return nullptr;
-        NOTIFYICONDATAA native = nativeFor(icon, hwnd);
-        if (!Shell_NotifyIconA(NIM_ADD, &native))
-            return nullptr;
-        return std::unique_ptr<ShellIcon>(new ShellIcon(native));
-    }
-
-    ~ShellIcon() override
-    {
-        std::erase(all(), this);
-        NOTIFYICONDATAA gone{};
-        gone.cbSize = sizeof gone;
-        gone.hWnd = native_.hWnd;
-        gone.uID = native_.uID;
-        Shell_NotifyIconA(NIM_DELETE, &gone);
-    }
-
-    bool update(const backend::NotifyIcon& icon) override
-    {
-        NOTIFYICONDATAA native = nativeFor(icon, native_.hWnd);
-        if (!Shell_NotifyIconA(NIM_MODIFY, &native))
-            return false;
-        native_ = native;
-        return true;
-    }
-
-    const NOTIFYICONDATAA& native() const { return native_; }
-
-    // Explorer started again, with none of the icons.
-    static void addAllAgain()
-    {
-        for (ShellIcon* icon : all())
-            Shell_NotifyIconA(NIM_ADD, &icon->native_);
-    }
-
-private:
-    explicit ShellIcon(const NOTIFYICONDATAA& native) : native_(native) { all().push_back(this); }
-
-    static std::vector<ShellIcon*>& all()
-    {
-        static std::vector<ShellIcon*> icons;
-        return icons;
-    }
-
-    NOTIFYICONDATAA native_;
-};
-
 } // namespace
+
+std::unique_ptr<ShellIcon> ShellIcon::add(const backend::NotifyIcon& icon)
+{
+    HWND hwnd = nativeOf(icon.hWnd);
+    if (!hwnd)
+        return nullptr;
+    NOTIFYICONDATAA native = nativeFor(icon, hwnd);
+    if (!Shell_NotifyIconA(NIM_ADD, &native))
+        return nullptr;
+    return std::unique_ptr<ShellIcon>(new ShellIcon(native));
+}
+
+ShellIcon::ShellIcon(const NOTIFYICONDATAA& native) : native_(native)
+{
+    all().push_back(this);
+}
+
+ShellIcon::~ShellIcon()
+{
+    std::erase(all(), this);
+    NOTIFYICONDATAA gone{};
+    gone.cbSize = sizeof gone;
+    gone.hWnd = native_.hWnd;
+    gone.uID = native_.uID;
+    Shell_NotifyIconA(NIM_DELETE, &gone);
+}
+
+bool ShellIcon::update(const backend::NotifyIcon& icon)
+{
+    NOTIFYICONDATAA native = nativeFor(icon, native_.hWnd);
+    if (!Shell_NotifyIconA(NIM_MODIFY, &native))
+        return false;
+    native_ = native;
+    return true;
+}
+
+void ShellIcon::addAllAgain()
+{
+    for (ShellIcon* icon : all())
+        Shell_NotifyIconA(NIM_ADD, &icon->native_);
+}
+
+std::vector<ShellIcon*>& ShellIcon::all()
+{
+    static std::vector<ShellIcon*> icons;
+    return icons;
+}
 
 void trayNotified(Handle hWnd, WPARAM wParam, LPARAM lParam)
 {
-    shell::Icons().report(hWnd, std::uint32_t(wParam), {std::uint32_t(LOWORD(lParam))});
+    events::IconActivity(hWnd, std::uint32_t(wParam), {std::uint32_t(LOWORD(lParam))});
 }
 
 UINT taskbarCreatedMessage()
@@ -119,12 +111,6 @@ UINT taskbarCreatedMessage()
 void trayRecreated()
 {
     ShellIcon::addAllAgain();
-}
-
-const NOTIFYICONDATAA* nativeTrayRecord(Handle hWnd, std::uint32_t uID)
-{
-    const auto* icon = static_cast<const ShellIcon*>(shell::Icons().peer(hWnd, uID));
-    return icon ? &icon->native() : nullptr;
 }
 
 } // namespace platform::win32

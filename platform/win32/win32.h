@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "../backend.h"
+#include "../seam/backend.h"
 
 #include <string>
 

@@ -4,11 +4,7 @@
 
 #include "accessible.h"
 
-#include "../ending.h"
-#include "../events.h"
-#include "../formcore.h"
-#include "../windowtable.h"
-#include "../scene.h"
+#include "../seam/runtime.h"
 #include "dpi.h"
 
 #include <algorithm>
@@ -52,7 +48,7 @@ Styles stylesFor(const backend::WindowStyle& s)
         // Wine lets the window manager minimise any dialog (openbox and
         // KWin offer it to each), but passes that on only to a window with
         // a minimise box, and one without it is then lost for good: there
-        // it gets the box, and comes back at once (minimised()).
+        // it gets the box, and comes back at once (events::WindowStateChanged).
         if (s.minButton || underWine())
             style |= WS_MINIMIZEBOX;
         if (s.maxButton)
@@ -149,8 +145,7 @@ FormWindow* windowOf(HWND hwnd)
 
 HWND nativeOf(Handle hWnd)
 {
-    Form* form = FormOf(hWnd);
-    auto* w = form ? static_cast<FormWindow*>(CoreOf(*form).window()) : nullptr;
+    auto* w = static_cast<FormWindow*>(WindowOf(hWnd));
     return w ? w->hwnd() : nullptr;
 }
 
@@ -168,8 +163,8 @@ bool FormWindow::registerClass()
 }
 
 FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& style)
-    : form_(form), handle_(hWnd), activateWhenShown_(style.activateWhenShown),
-      staysUp_(style.border != backend::WindowStyle::Border::None && !style.minButton)
+    : form_(form), handle_(hWnd), clientWidth_(style.clientWidth), clientHeight_(style.clientHeight),
+      activateWhenShown_(style.activateWhenShown)
 {
     const Styles s = stylesFor(style);
     // Made as an ordinary window first, so the system chooses where it
@@ -207,8 +202,7 @@ void FormWindow::fitClientArea(const backend::Placement* placement)
 {
     const UINT dpi = dpiOf(hwnd_);
     const double s = dpi / 96.0;
-    RECT r{0, 0, LONG(std::lround(CoreOf(form_).clientWidth() * s)),
-           LONG(std::lround(CoreOf(form_).clientHeight() * s))};
+    RECT r{0, 0, LONG(std::lround(clientWidth_ * s)), LONG(std::lround(clientHeight_ * s))};
     const DWORD style = DWORD(GetWindowLongPtrW(hwnd_, GWL_STYLE));
     const DWORD exStyle = DWORD(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
     adjustWindowRect(r, style, exStyle, dpi);
@@ -235,7 +229,7 @@ bool FormWindow::makeImage()
 void FormWindow::paint(const Region& device, bool tick)
 {
     if (image_.pixels() && !closed_)
-        CoreOf(form_).scene().paint({image_.pixels(), {0, 0}, scale()}, device, tick);
+        PaintWindow(form_, {image_.pixels(), {0, 0}, scale()}, device, tick);
 }
 
 // ---- window operations ----------------------------------------------------
@@ -264,7 +258,6 @@ void FormWindow::bringForward()
 {
     if (closed_)
         return;
-    minimisedByProgram_ = false;
     if (IsIconic(hwnd_))
         restore();
     else if (underWine() && IsWindowVisible(hwnd_) && !restored_)
@@ -282,26 +275,23 @@ void FormWindow::bringForward()
 // (minimised).
 void FormWindow::showAgain()
 {
-    minimisedByProgram_ = true;
+    showingAgain_ = true;
     ShowWindow(hwnd_, SW_SHOWMINNOACTIVE);
-    minimisedByProgram_ = false;
+    showingAgain_ = false;
     ShowWindow(hwnd_, SW_RESTORE);
     showingAgainUntil_ = GetTickCount64() + ShowAgainMs;
 }
 
-// Minimised by something else than the program, a titled window without a
-// minimise button comes back at once: with no taskbar button, nothing
-// would bring it back. So does one the window manager minimised late, just
-// after it was shown again (showAgain).
+// The window manager's late minimise of a window just shown again
+// (showAgain) is undone, unless the program minimised it meanwhile. The
+// run time brings back what else minimises a window that is not to be.
 void FormWindow::minimised()
 {
-    if (minimisedByProgram_)
+    if (showingAgain_ || GetTickCount64() >= std::exchange(showingAgainUntil_, 0))
         return;
-    const bool late = GetTickCount64() < std::exchange(showingAgainUntil_, 0);
-    if (!staysUp_ && !late)
-        return;
+    undoingLateMinimise_ = true;
     backend::post([this] {
-        if (!closed_ && IsIconic(hwnd_) && !minimisedByProgram_)
+        if (std::exchange(undoingLateMinimise_, false) && !closed_ && IsIconic(hwnd_))
             bringForward();
     });
 }
@@ -315,7 +305,10 @@ void FormWindow::setWindowState(Integer state)
 {
     if (closed_)
         return;
-    minimisedByProgram_ = state == WindowMinimized;
+    if (state == WindowMinimized) { // the program's own minimise stays
+        showingAgainUntil_ = 0;
+        undoingLateMinimise_ = false;
+    }
     if (!IsWindowVisible(hwnd_)) {
         pendingState_ = state; // shown so, when it is shown
         return;
@@ -598,11 +591,11 @@ LRESULT FormWindow::resized(WPARAM how)
 {
     if (how == SIZE_MINIMIZED)
         minimised();
-    form_.WindowState.store(how == SIZE_MINIMIZED   ? WindowMinimized
-                            : how == SIZE_MAXIMIZED ? WindowMaximized
-                                                    : WindowNormal);
-    if (how != SIZE_MINIMIZED && CoreOf(form_).loaded() && image_.pixels() && makeImage())
-        CoreOf(form_).scene().changedAll();
+    events::WindowStateChanged(form_, how == SIZE_MINIMIZED   ? WindowMinimized
+                                      : how == SIZE_MAXIMIZED ? WindowMaximized
+                                                              : WindowNormal);
+    if (how != SIZE_MINIMIZED && image_.pixels() && makeImage())
+        events::SurfaceMadeAnew(form_);
     return 0;
 }
 
@@ -614,7 +607,7 @@ LRESULT FormWindow::dpiChanged(const RECT& suggested)
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     makeImage();
     applyShape();
-    CoreOf(form_).scene().changedAll();
+    events::SurfaceMadeAnew(form_);
     return 0;
 }
 

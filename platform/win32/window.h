@@ -51,12 +51,12 @@ public:
     bool activate() override;
     bool hasKeyboard() const override;
     void moveWithMouse() override; // moveloop.cpp
-    Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) override;
+    Menu* popupMenu(const MenuEntry& menu, std::optional<Point> at) override;
     void bringMenuForward() override;
     void accessibleValueChanged() override; // accessible.cpp
     void invalidate(const Region& area) override;
     void paintNow(const Region& area) override;
-    void addButton(CommandButton& button, const Rect& place, const Font& font) override; // buttons.cpp
+    void addButton(CommandButton& button, const backend::ButtonStyle& style) override; // buttons.cpp
     void focusButton(CommandButton& button) override;
     void close() override;
 
@@ -67,6 +67,7 @@ public:
     double scale() const; // device pixels a pixel
     HWND buttonOf(const CommandButton& button) const; // buttons.cpp, as buttonAt
     CommandButton* buttonAt(HWND child) const;
+    bool isDefault(const CommandButton& button) const { return &button == defaultButton_; } // Enter presses it
     std::vector<RECT> shapeRects() const; // the region the system has, in device pixels
     void keepOnScreens(); // moved onto the nearest screen if off them (screens.cpp)
 
@@ -110,13 +111,14 @@ private:
 
     Form& form_;
     Handle handle_;
+    int clientWidth_, clientHeight_; // pixels
     HWND hwnd_ = nullptr;
     bool activateWhenShown_;
     bool closed_ = false;
     bool following_ = false; // in the loop that moves it with the pointer
-    const bool staysUp_; // titled, and no minimise button
-    bool minimisedByProgram_ = false;
+    bool showingAgain_ = false; // minimised by showAgain itself, in the event in progress
     ULONGLONG showingAgainUntil_ = 0; // shown again: a minimise from the window manager until then is undone
+    bool undoingLateMinimise_ = false; // such a minimise, undone once the event is over
     bool restored_ = false; // from minimised, in the event in progress
     bool inShellReport_ = false; // a menu opened now answers a click on the shell's icon
     HWND menuOwner_ = nullptr; // while its menu is open, the window that owns it
@@ -125,6 +127,7 @@ private:
     ClientImage image_; // the client area's pixels, as the scene last painted them
     std::vector<std::pair<CommandButton*, HWND>> buttons_;
     CommandButton* focused_ = nullptr;
+    const CommandButton* defaultButton_ = nullptr;
     HFONT buttonFont_ = nullptr;
     HCURSOR pointer_ = nullptr;
 };

@@ -6,8 +6,8 @@
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
-#include "platform/accessible.h"
-#include "platform/events.h"
+#include "platform/seam/runtime.h"
+#include "platform/seam/runtime.h"
 #include "platform/null/testing.h"
 
 using namespace platform;

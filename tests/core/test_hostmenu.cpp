@@ -7,8 +7,8 @@
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
-#include "platform/events.h"
-#include "platform/hostmenu.h"
+#include "platform/seam/runtime.h"
+#include "platform/seam/hostmenu.h"
 #include "platform/shell.h"
 #include "platform/winapi.h"
 

@@ -4,7 +4,7 @@
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
-#include "platform/backend.h"
+#include "platform/seam/backend.h"
 #include "platform/formcore.h"
 #include "platform/null/testing.h"
 
@@ -105,23 +105,35 @@ TEST_F(RunTimeTest, AHiddenSecondHandIsNotDrawn)
 // the hand's own black, as it does at whole densities.
 TEST_F(RunTimeTest, AtAFractionalDensityTheMinuteHandStaysSolidUnderItsHighlight)
 {
+    // Where the minute hand lies at 10:mm, from 14 to 34 pixels out from
+    // the hub's centre, clear of the labels. Each runs nearer the horizontal
+    // than the vertical, so a column across it is looked at.
+    struct Stretch {
+        int minute;
+        double x0, y0, x1, y1;
+    };
+    const Stretch stretches[] = {
+        {8, 80.9, 61.1, 95.8, 47.8},
+        {20, 82.6, 77.5, 100.0, 87.5},
+        {40, 58.4, 77.5, 41.1, 87.5},
+        {50, 58.4, 63.5, 41.0, 53.5},
+    };
     MainForm& form = *frmMain;
     for (double scale : {1.25, 1.5}) {
-        for (int minute : {8, 20, 40, 50}) {
-            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", minute " << minute);
-            At(10, minute, 10);
+        for (const Stretch& hand : stretches) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", minute " << hand.minute);
+            At(10, hand.minute, 10);
             form.DOHands();
             const auto px = platform::testing::Render(form, scale);
-            const double angle = (6 * minute - 90) * 3.14 / 180;
-            const bool steep = std::abs(std::sin(angle)) > std::abs(std::cos(angle));
+            const int steps = int(20 * scale); // a step a device pixel along it
             int across = 0, black = 0;
-            for (double r = 14; r <= 34; r += 1 / scale, ++across) {
-                // One column (or row) across the hand, clear of the labels.
-                const int x = int(std::floor((70.5 + r * std::cos(angle)) * scale));
-                const int y = int(std::floor((70.5 + r * std::sin(angle)) * scale));
+            for (int i = 0; i <= steps; ++i, ++across) {
+                const double t = double(i) / steps;
+                const int x = int(std::floor((hand.x0 + t * (hand.x1 - hand.x0)) * scale));
+                const int y = int(std::floor((hand.y0 + t * (hand.y1 - hand.y0)) * scale));
                 int darkest = 255;
                 for (int k = -int(3 * scale); k <= int(3 * scale); ++k)
-                    darkest = std::min(darkest, Red(steep ? px.at(x + k, y) : px.at(x, y + k)));
+                    darkest = std::min(darkest, Red(px.at(x, y + k)));
                 black += darkest <= 40;
             }
             EXPECT_GE(black, across * 3 / 10) << black << " of " << across;

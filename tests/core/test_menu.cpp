@@ -4,7 +4,7 @@
 
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
-#include "platform/events.h"
+#include "platform/seam/runtime.h"
 #include "platform/null/testing.h"
 #include "platform/shell.h"
 #include "platform/winapi.h"

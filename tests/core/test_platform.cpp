@@ -4,12 +4,13 @@
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
-#include "platform/events.h"
+#include "platform/seam/runtime.h"
 #include "platform/null/testing.h"
 #include "platform/text.h"
 #include "platform/winapi.h"
 
 #include <array>
+#include <functional>
 
 using namespace platform;
 
@@ -119,6 +120,53 @@ TEST_F(RunTimeTest, TheWindowIsToldWhatTheCallsAndPropertiesMakeOfIt)
     EXPECT_EQ(kept->buttons, (std::vector<seams::WindowKept::Button>{{&about.cmdOK, {168, 144, 252, 183}, "Tahoma"}}));
     Unload(about);
     EXPECT_FALSE(seams::KeptByWindow(about)) << "no window once unloaded";
+}
+
+// A window the window manager minimises: its WindowState follows, and one
+// with a title bar but no minimise button comes back once the event is
+// over, unless the program minimised it itself and has not brought it back.
+TEST_F(RunTimeTest, AWindowNotToBeMinimisedComesBackFromAnyoneButTheProgram)
+{
+    namespace seams = platform::testing;
+    struct Case {
+        const char* what;
+        Integer border;
+        bool minButton;
+        std::function<void(Form&)> before; // what the program did first
+        bool comesBack;
+    };
+    const auto nothing = [](Form&) {};
+    const auto minimised = [](Form& f) { f.WindowState = WindowMinimized; };
+    const auto minimisedAndShown = [](Form& f) {
+        f.WindowState = WindowMinimized;
+        f.Show();
+    };
+    const Case cases[] = {
+        {"a dialog without a minimise button", 3, false, nothing, true},
+        {"a sizable window without one", 2, false, nothing, true},
+        {"a dialog with a minimise button", 3, true, nothing, false},
+        {"a window without a title bar", 0, false, nothing, false},
+        {"minimised by the program first", 3, false, minimised, false},
+        {"minimised by the program, then shown again", 3, false, minimisedAndShown, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form form(FormDesign{.Caption = "window",
+                             .BorderStyle = c.border,
+                             .ClientWidth = 1500,
+                             .ClientHeight = 1500,
+                             .MinButton = c.minButton});
+        Load(form);
+        form.Show();
+        c.before(form);
+        const int before = seams::KeptByWindow(form)->broughtForward;
+        seams::MinimiseAsTheSystem(form);
+        EXPECT_EQ(form.WindowState, WindowMinimized);
+        EXPECT_EQ(seams::KeptByWindow(form)->broughtForward, before) << "not while the event is in progress";
+        seams::ProcessEvents();
+        EXPECT_EQ(seams::KeptByWindow(form)->broughtForward, before + (c.comesBack ? 1 : 0));
+        Unload(form);
+    }
 }
 
 TEST_F(RunTimeTest, ChangingTheScaleModeKeepsControlsInPlace)

@@ -7,7 +7,7 @@
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
-#include "platform/events.h"
+#include "platform/seam/runtime.h"
 
 using namespace platform;
 namespace seams = platform::testing;

@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include "platform/application.h"
+#include "platform/seam/runtime.h"
 #include "platform/null/testing.h"
 
 using namespace platform;
@@ -70,39 +71,41 @@ TEST_F(RunTimeTest, HelpAnswersWithoutLoadingAnything)
     }
 }
 
-TEST_F(RunTimeTest, AStartThatCannotWorkSaysWhyInOneLineWithStatusOne)
+// A start the window system refuses, before the program has a window (no
+// display) or as it makes its first (no window): the run ends with status
+// 1 and the system's reason in one line, and nothing was loaded or kept.
+TEST_F(RunTimeTest, AStartTheWindowSystemRefusesSaysWhyInOneLineWithStatusOne)
 {
-    steps.clear();
-    platform::testing::FailOpen("cannot open display :249: no X server answers there");
-    char name[] = "mirvale";
-    char* argv[] = {name, nullptr};
-    ::testing::internal::CaptureStderr();
-    const int status = platform::Run(1, argv, frmStart);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    platform::testing::FailOpen(std::nullopt);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "mirvale: cannot open display :249: no X server answers there\n");
-    EXPECT_TRUE(steps.empty());
-    EXPECT_FALSE(frmStart.IsLoaded());
-}
-
-// The window system gives no window once the program has started: the run
-// ends with status 1 and the system's reason, and nothing was loaded.
-TEST_F(RunTimeTest, AWindowTheSystemWillNotMakeEndsTheRunWithStatusOne)
-{
-    steps.clear();
-    platform::testing::FailWindows("cannot make a window: out of memory");
-    char name[] = "C:\\Programs\\Mirvale\\mirvale.exe";
-    char* argv[] = {name, nullptr};
-    ::testing::internal::CaptureStderr();
-    const int status = platform::Run(1, argv, frmStart);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    platform::testing::FailWindows(std::nullopt);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(err, "mirvale: cannot make a window: out of memory\n");
-    EXPECT_TRUE(steps.empty()) << "no Load event without a window";
-    EXPECT_FALSE(frmStart.IsLoaded());
-    EXPECT_EQ(platform::testing::Handles(), platform::testing::HandleTables{});
+    struct Case {
+        const char* what;
+        void (*refuse)(std::optional<std::string> why);
+        const char* why;
+        const char* program;
+    };
+    const Case cases[] = {
+        {"the backend cannot start", platform::testing::FailOpen, "cannot open display :249: no X server answers there",
+         "mirvale"},
+        {"the system makes no window", platform::testing::FailWindows, "cannot make a window: out of memory",
+         "C:\\Programs\\Mirvale\\mirvale.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        steps.clear();
+        // Pictures once loaded are kept for the process, an earlier test's too.
+        const platform::testing::HandleTables nothing{.pictures = platform::testing::Handles().pictures};
+        c.refuse(c.why);
+        std::string program = c.program;
+        char* argv[] = {program.data(), nullptr};
+        ::testing::internal::CaptureStderr();
+        const int status = platform::Run(1, argv, frmStart);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        c.refuse(std::nullopt);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err, std::string("mirvale: ") + c.why + "\n");
+        EXPECT_TRUE(steps.empty()) << "no Load event without a window";
+        EXPECT_FALSE(frmStart.IsLoaded());
+        EXPECT_EQ(platform::testing::Handles(), nothing);
+    }
 }
 
 TEST(ProgramName, IsTheFileNameWithoutItsFolderOrWindowsExtension)

@@ -2,7 +2,7 @@
 // a change has painted again.
 #include "fixture.h"
 
-#include "platform/events.h"
+#include "platform/seam/runtime.h"
 #include "platform/formcore.h"
 #include "platform/menus.h"
 #include "platform/null/testing.h"
@@ -117,8 +117,8 @@ TEST_F(RunTimeTest, TabOrderFocusAndTheButtonsEnterAndEscapePress)
     ButtonsForm& form = *frmButtons;
     EXPECT_EQ(TabOrder(CoreOf(form)), (std::vector<CommandButton*>{&form.cmdOK, &form.cmdCancel, &form.cmdHelp}));
     EXPECT_EQ(seams::FocusedButton(form), &form.cmdOK);
-    EXPECT_EQ(ButtonForKey(CoreOf(form), Key::Enter), &form.cmdOK);
-    EXPECT_EQ(ButtonForKey(CoreOf(form), Key::Escape), &form.cmdCancel);
+    EXPECT_EQ(ButtonForKey(form, Key::Enter), &form.cmdOK);
+    EXPECT_EQ(ButtonForKey(form, Key::Escape), &form.cmdCancel);
     seams::PressKey(form, seams::Key::Tab);
     seams::PressKey(form, seams::Key::Space); // the focused one
     seams::PressKey(form, seams::Key::Enter);

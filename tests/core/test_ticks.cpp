@@ -2,6 +2,7 @@
 // is what drawing the same moment whole shows, and at high densities a
 // tick paints only what the hands it moved covered and cover.
 #include "fixture.h"
+#include "moments.h"
 
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
@@ -13,31 +14,6 @@ using namespace platform;
 namespace seams = platform::testing;
 
 namespace {
-
-struct Moment {
-    int h, m, s;
-    bool secondHand = true;
-};
-
-// Pixels that differ between the window's screen and a drawing, counted.
-int Differing(PixelView screen, const seams::Pixels& drawn)
-{
-    if (screen.width != drawn.width || screen.height != drawn.height)
-        return -1;
-    int n = 0;
-    for (int y = 0; y < screen.height; ++y)
-        for (int x = 0; x < screen.width; ++x)
-            n += screen.at(x, y) != drawn.at(x, y);
-    return n;
-}
-
-seams::Pixels DrawnWhole(const Moment& at, double scale)
-{
-    MainForm whole;
-    platform::Load(whole);
-    whole.lnSecond.Visible = at.secondHand ? True : False;
-    return seams::Render(whole, scale);
-}
 
 // Seconds one by one across a minute, the hand passing the label under the
 // hub, the second hand hidden and shown between ticks, the hour turning at
@@ -61,8 +37,7 @@ TEST_F(RunTimeTest, AfterTicksAtEveryDensityTheWindowShowsWhatADrawingOfTheWhole
         form.Show();
         seams::ProcessEvents();
         for (const Moment& at : moments) {
-            SCOPED_TRACE(::testing::Message()
-                         << at.h << ":" << at.m << ":" << at.s << (at.secondHand ? "" : " hidden"));
+            SCOPED_TRACE(::testing::Message() << at);
             if ((form.lnSecond.Visible == True) != at.secondHand)
                 frmMenu->mnuSecondHand.Click(); // as the menu does, between ticks
             seams::ProcessEvents();

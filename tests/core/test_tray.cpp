@@ -6,7 +6,7 @@
 #include "classes/SysTrayCls.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
-#include "platform/events.h"
+#include "platform/seam/runtime.h"
 #include "platform/shell.h"
 
 #include <functional>

@@ -2,6 +2,7 @@
 // behind the second hand. What the window shows after any run of ticks is
 // what drawing the same moment whole shows.
 #include "fixture.h"
+#include "moments.h"
 
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
@@ -11,30 +12,6 @@ using namespace platform;
 namespace seams = platform::testing;
 
 namespace {
-
-struct Moment {
-    int h, m, s;
-    bool secondHand = true;
-};
-
-// The same moment drawn whole, by a clock window made for the purpose.
-seams::Pixels DrawnWhole(const Moment& at)
-{
-    MainForm whole;
-    platform::Load(whole);
-    whole.lnSecond.Visible = at.secondHand ? True : False;
-    return seams::Render(whole); // the window goes with the form, without an Unload that would end the program
-}
-
-int Differing(const seams::Pixels& a, const seams::Pixels& b)
-{
-    if (a.width != b.width || a.height != b.height)
-        return -1;
-    int n = 0;
-    for (std::size_t i = 0; i < a.argb.size(); ++i)
-        n += (a.argb[i] | 0xFF000000u) != (b.argb[i] | 0xFF000000u);
-    return n;
-}
 
 // Once the window's pixels have come: what it shows is the whole drawing of
 // the moment, with the second hand as the form has it.
@@ -60,7 +37,7 @@ TEST_F(RunTimeTest, AfterTicksTheWindowShowsWhatADrawingOfTheWholeMomentShows)
         {12, 0, 1},         {3, 44, 30}, {3, 44, 31},  {23, 15, 7},
     };
     for (const Moment& at : moments) {
-        SCOPED_TRACE(::testing::Message() << at.h << ":" << at.m << ":" << at.s << (at.secondHand ? "" : " hidden"));
+        SCOPED_TRACE(::testing::Message() << at);
         if ((form.lnSecond.Visible == True) != at.secondHand)
             frmMenu->mnuSecondHand.Click(); // as the menu does, between ticks
         At(at.h, at.m, at.s);
@@ -86,7 +63,7 @@ TEST_F(RunTimeTest, EverySecondOfTwoMinutesLeavesNothingOfTheLastBehind)
     ASSERT_TRUE(ShowsTheWholeDrawing(form)) << "the first paint";
     for (int s = 1; s <= 120; ++s) {
         const Moment at{8, 29 + s / 60, s % 60};
-        SCOPED_TRACE(::testing::Message() << at.m << ":" << at.s);
+        SCOPED_TRACE(::testing::Message() << at);
         At(at.h, at.m, at.s);
         seams::Tick(form.Timer1);
         seams::ProcessEvents(5);

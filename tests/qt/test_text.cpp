@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/assets.h"
-#include "platform/backend.h"
+#include "platform/seam/backend.h"
 #include "platform/raster.h"
 #include "platform/qt/testing.h"
 

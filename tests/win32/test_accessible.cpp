@@ -8,7 +8,7 @@
 #include "forms/frmAbout.h"
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
-#include "platform/events.h"
+#include "platform/seam/runtime.h"
 #include "platform/win32/testing.h"
 
 using namespace platform;

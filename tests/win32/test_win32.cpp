@@ -9,7 +9,7 @@
 #include "forms/frmMain.h"
 #include "forms/frmMenu.h"
 #include "platform/application.h"
-#include "platform/backend.h"
+#include "platform/seam/backend.h"
 #include "platform/ending.h"
 #include "platform/win32/testing.h"
 

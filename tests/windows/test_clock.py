@@ -14,6 +14,7 @@ from winesession import WineSession, menu_item, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
 import dial  # noqa: E402
+from harness import viewable  # noqa: E402
 from test_desktops import ask  # noqa: E402
 
 NAME_HOLDER = os.environ.get("MIRVALE_NAME_HOLDER", "name_holder.exe")
@@ -51,7 +52,7 @@ class ClockWindow(unittest.TestCase):
             editor = s.focusable_window("editor", 60, 60, 300, 200)
             s.click(300, 200)   # the user works in the other window, over the clock
             self.assertTrue(wait_for(lambda: s.active_window() == editor.id, 3), s.active_window())
-            time.sleep(3.2)     # three ticks
+            self.assertTrue(dial.second_hand_moved(s, clock.window, 3), "not three ticks")
             self.assertEqual(s.active_window(), editor.id, "a tick took the focus")
             stacking = s.stacking()
             self.assertGreater(stacking.index(clock.window.id), stacking.index(editor.id), "the clock is not above")
@@ -71,7 +72,7 @@ class ClockWindow(unittest.TestCase):
             self.assertTrue(submenu, "the Option submenu did not open")
             s.click(*menu_item(s, submenu[0], 1, 2))
             self.assertTrue(wait_for(lambda: "_NET_WM_STATE_ABOVE" not in s.wm_state(clock.window), 3))
-            time.sleep(1.2)
+            self.assertTrue(dial.second_hand_moved(s, clock.window), "no tick")   # which applies the band again
             self.assertNotIn("_NET_WM_STATE_ABOVE", s.wm_state(clock.window))
 
     def test_a_drag_moves_the_window_by_the_distance_moved(self):
@@ -437,14 +438,6 @@ def out_of_the_top_band(s, clock):
 def clocks(s):
     """The clock windows on the screen."""
     return [w for w in s.windows() if s.title(w) == "Form1" and viewable(w)]
-
-
-def viewable(w):
-    from Xlib import X
-    try:
-        return w.get_attributes().map_state == X.IsViewable
-    except Exception:
-        return False
 
 
 def menu_item_exit(s, menu):

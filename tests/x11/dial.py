@@ -98,3 +98,34 @@ def wait_shown(session, window, now, h, m, timeout):
             return time.monotonic() - started
         time.sleep(0.01)
     return None
+
+
+def second_shown(face):
+    """The second the second hand points at, or None where it shows at none
+    (hidden, or lying under another hand)."""
+    shares = [face.along(sixtieth_turn(s), range(12, 37), red) for s in range(60)]
+    best = max(range(60), key=shares.__getitem__)
+    return best if shares[best] >= 0.7 else None
+
+
+def second_hand_moved(session, window, times=1, timeout=3.0):
+    """Whether the second hand moved that many times, each within timeout:
+    as many ticks drawn. It starts from where it shows now."""
+    last = wait_for_second(session, window, None, timeout)
+    for _ in range(times):
+        last = wait_for_second(session, window, last, timeout)
+        if last is None:
+            return False
+    return True
+
+
+def wait_for_second(session, window, other_than, timeout):
+    """The second the hand shows once it shows one other than other_than;
+    None after timeout."""
+    started = time.monotonic()
+    while time.monotonic() - started < timeout:
+        second = second_shown(Face(session, window))
+        if second is not None and second != other_than:
+            return second
+        time.sleep(0.05)
+    return None

@@ -21,6 +21,14 @@ from Xlib.error import BadWindow, XError
 MIRVALE = os.environ.get("MIRVALE", "mirvale")
 
 
+def viewable(window):
+    """Whether the window is mapped, with its parents; False once it is gone."""
+    try:
+        return window.get_attributes().map_state == X.IsViewable
+    except Exception:
+        return False
+
+
 def wait_for(predicate, timeout=5.0, step=0.05):
     """Polls until predicate() is truthy and returns its value, or None."""
     deadline = time.monotonic() + timeout

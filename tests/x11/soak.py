@@ -8,22 +8,13 @@ import os
 import time
 import unittest
 
-from Xlib import X
-
 import procstat
-from harness import XSession, settled, wait_for
+from harness import XSession, settled, viewable, wait_for
 
 SCREEN = "1280x1024x24"   # the About dialog, at (156, 129), clear of the clock
 ROUNDS = int(os.environ.get("MIRVALE_SOAK_ROUNDS", "10"))   # more, to look for slower growth
 MENUS, BANDS, ABOUTS, TRAYS = 20, 10, 5, 1   # a round's share
 RSS_SLACK_KIB = 512       # the allocator's rounding and Qt's caches filling up, not a leak
-
-
-def viewable(w):
-    try:
-        return w.get_attributes().map_state == X.IsViewable
-    except Exception:
-        return False
 
 
 class Soak(unittest.TestCase):

@@ -5,9 +5,7 @@ import os
 import time
 import unittest
 
-from Xlib import X
-
-from harness import XSession, wait_for
+from harness import XSession, viewable, wait_for
 
 # A screen wide enough that the clock, at the centre, and the dialog, at
 # (156, 129), do not overlap, so the hands can be watched while it is open.
@@ -29,13 +27,6 @@ def choose(s, clock, key):
 
 def dialogs(s, pid):
     return [w for w in s.windows() if s.title(w) == "About MyApp" and s.pid_of(w) == pid and viewable(w)]
-
-
-def viewable(w):
-    try:
-        return w.get_attributes().map_state == X.IsViewable
-    except Exception:
-        return False
 
 
 def open_about(s, clock):

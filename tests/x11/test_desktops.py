@@ -12,7 +12,7 @@ import unittest
 from Xlib import X, protocol
 
 import harness
-from harness import KWinWaylandSession, XSession, wait_for
+from harness import KWinWaylandSession, XSession, viewable, wait_for
 from test_about import open_about
 
 WINDOW_MANAGERS = ("openbox", "kwin", "icewm", "xfwm4")
@@ -40,13 +40,6 @@ def ask(s, window, kind, *data):
     event = protocol.event.ClientMessage(window=window, client_type=s.atom(kind), data=(32, (list(data) + [0] * 5)[:5]))
     s.root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
     s.d.flush()
-
-
-def viewable(w):
-    try:
-        return w.get_attributes().map_state == X.IsViewable
-    except Exception:
-        return False
 
 
 def give_focus(s, wm, window):

@@ -5,9 +5,8 @@ import unittest
 
 from Xlib import X, protocol
 
+import dial
 from harness import XSession, wait_for
-
-
 
 
 # The clock starts at 03:00:40 and runs on: for the few seconds a test
@@ -34,18 +33,21 @@ class Menu(unittest.TestCase):
             mx, my, mw, mh = s.geometry(menus[0])
             self.assertLessEqual(abs(mx - cx) + abs(my - (cy + 30)), 2, "the menu opens at the pointer")
 
-            # Option, then Display second Hand, from the keyboard.
+            # Option, then Always remain at Top, from the keyboard: the band
+            # goes at once, and a tick, which applies the band the check mark
+            # gives, leaves it off.
+            s.key("o", "a")
+            self.assertTrue(wait_for(lambda: "_NET_WM_STATE_ABOVE" not in s.wm_state(clock.window), 2))
+            self.assertTrue(s.menu_closed(before), "the menu closes after a choice")
+            self.assertTrue(dial.second_hand_moved(s, clock.window), "no tick")
+            self.assertNotIn("_NET_WM_STATE_ABOVE", s.wm_state(clock.window))
+
+            # Option, then Display second Hand.
+            self.assertTrue(s.right_click_menu(cx, cy + 30, before=before)[0], "no menu opened")
             self.assertGreater(second_hand_pixels(s, clock), 10)
             s.key("o", "d")
             self.assertTrue(wait_for(lambda: second_hand_pixels(s, clock) == 0, 3), "second hand still shown")
             self.assertTrue(s.menu_closed(before), "the menu closes after a choice")
-
-            # Option, then Always remain at Top: the band goes at once.
-            self.assertTrue(s.right_click_menu(cx, cy + 30, before=before)[0], "no menu opened")
-            s.key("o", "a")
-            self.assertTrue(wait_for(lambda: "_NET_WM_STATE_ABOVE" not in s.wm_state(clock.window), 2))
-            time.sleep(1.2)   # a tick re-applies the band the check mark gives
-            self.assertNotIn("_NET_WM_STATE_ABOVE", s.wm_state(clock.window))
 
             # Exit from the keyboard ends the program.
             self.assertTrue(s.right_click_menu(cx, cy + 30, before=before)[0], "no menu opened")
@@ -147,7 +149,7 @@ class Band(unittest.TestCase):
             editor = s.focusable_window("editor", 10, 10, 200, 150)
             s.click(100, 80)    # the user works in the other window
             self.assertTrue(wait_for(lambda: s.active_window() == editor.id), s.active_window())
-            time.sleep(5.2)     # five ticks
+            self.assertTrue(dial.second_hand_moved(s, clock.window, 5), "not five ticks")
             self.assertEqual(s.active_window(), editor.id)
 
 

@@ -7,6 +7,7 @@ import unittest
 
 from Xlib import X, display as xdisplay, protocol
 
+import dial
 from harness import XSession, settled, wait_for
 from test_about import SCREEN, PLACE, dialogs, hands_still, open_about
 
@@ -46,7 +47,8 @@ class AlwaysOnTop(unittest.TestCase):
                 s.click(620, 110)
                 self.assertTrue(wait_for(lambda: s.stacked_above(editor, clock.window), 3),
                                 "an activated window stays under the clock")
-                time.sleep(1.2)   # a tick applies the band again
+                # A tick applies the band the check mark gives.
+                self.assertTrue(dial.second_hand_moved(s, clock.window), "no tick")
                 self.assertNotIn(ABOVE, s.wm_state(clock.window))
                 self.assertTrue(s.stacked_above(editor, clock.window))
                 layer = s.property(clock.window, "_WIN_LAYER")

@@ -1,15 +1,16 @@
 // What a backend provides under the portable run time: windows, their
 // pixels on the screen, input, timers, text, the notification area and the
 // event loop. The core decides everything else and calls down here; the
-// backend calls up through events.h. The application never includes this.
+// backend calls up through runtime.h, beside this. The application never
+// includes either.
 //
 // Nothing here is named as the system's own headers name things, so a
 // backend's files can include those first.
 #pragma once
 
-#include "picture.h"
-#include "region.h"
-#include "types.h"
+#include "../picture.h"
+#include "../region.h"
+#include "../types.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +27,18 @@ class Menu;
 class Timer;
 struct Coverage;
 struct Date;
-struct MenuEntry;
+
+// A menu item as a popup shows it, with the items of its submenu.
+struct MenuEntry {
+    Menu* item = nullptr;
+    std::string caption; // "&" marks the access key
+    bool separator = false;
+    bool checked = false;
+    bool checkItem = false; // an option, whether or not its mark is on now
+    bool enabled = true;
+    std::vector<MenuEntry> children; // a submenu, when not empty
+};
+
 } // namespace platform
 
 namespace platform::backend {
@@ -39,6 +51,7 @@ struct WindowStyle {
     int clientWidth = 0, clientHeight = 0; // pixels
     std::string caption;
     Handle icon = 0; // a picture handle, 0 for none
+    OLE_COLOR backColor = SystemButtonFace; // behind what the window system draws itself: its buttons
     // A window of the desktop itself: on every workspace, and shown without
     // taking the keyboard from the window the user is typing in.
     bool onEveryWorkspace = false;
@@ -49,6 +62,14 @@ struct WindowStyle {
 struct Placement {
     bool bySystem = true; // where the system places new windows
     int clientLeft = 0, clientTop = 0; // otherwise the client area's top left on the screen
+};
+
+// A push button of the window system's own, for one of the form's.
+struct ButtonStyle {
+    std::string caption; // "&" marks the access key
+    bool isDefault = false; // drawn as the one Enter presses
+    Rect place; // in pixels of the client area
+    Font font;
 };
 
 // The native window of one form. It holds only what the window system needs;
@@ -68,23 +89,25 @@ public:
     virtual bool activate() = 0;
     virtual bool hasKeyboard() const = 0; // it is the active window
     virtual void moveWithMouse() = 0; // returns when the button is released
-    // Shows the menu at the pointer, or at a pixel of the client area, and
+    // Shows the menu's items (its children; its caption names it to a
+    // screen reader) at the pointer, or at a pixel of the client area, and
     // returns the item chosen, or nullptr.
-    virtual Menu* popupMenu(const std::vector<MenuEntry>& entries, std::optional<Point> at) = 0;
+    virtual Menu* popupMenu(const MenuEntry& menu, std::optional<Point> at) = 0;
     // The menu it shows now raised above other windows, with the keyboard.
     virtual void bringMenuForward() = 0;
     // Tells the system's accessibility interface that the value the form
-    // shows (accessible.h) has changed.
+    // shows (accessible::ValueOf, runtime.h) has changed.
     virtual void accessibleValueChanged() = 0;
 
     // Its pixels: the part of the client area (in pixels) to paint again,
     // later, or before returning as a tick's. Either way the backend has the
-    // form's scene paint it (Scene::paint).
+    // run time paint it (PaintWindow, runtime.h).
     virtual void invalidate(const Region& area) = 0;
     virtual void paintNow(const Region& area) = 0;
 
-    // A push button for the form's command button, in pixels.
-    virtual void addButton(CommandButton& button, const Rect& place, const Font& font) = 0;
+    // A push button for the form's command button; a click on it, or Enter
+    // or Escape where ButtonForKey names it, is events::Click(button).
+    virtual void addButton(CommandButton& button, const ButtonStyle& style) = 0;
     virtual void focusButton(CommandButton& button) = 0;
 
     // Hides the window and lets it go; it never calls the form again.
@@ -132,7 +155,7 @@ bool releaseCapture();
 Date localTime();
 
 // A timer of the form run time, armed to fire once after delay, or every
-// delay; fire() runs events::TimerFired.
+// delay; each time it fires, events::TimerFired(timer).
 void startTimer(Timer& timer, int delayMs, bool repeat);
 void stopTimer(Timer& timer);
 
@@ -155,7 +178,8 @@ std::string shortTime(int hour, int minute);
 
 // shell32's notification-area record, read: the fields the flags name,
 // the tip in UTF-8 up to its NUL. The run time keeps the icons and their
-// rules (shell.h); a backend only shows each.
+// rules (shell.h); a backend only shows each, and reports what the user
+// does over it (events::IconActivity, runtime.h).
 struct NotifyIcon {
     Handle hWnd = 0;
     std::uint32_t uID = 0;

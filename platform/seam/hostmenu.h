@@ -7,7 +7,7 @@
 // same items.
 #pragma once
 
-#include "menus.h"
+#include "backend.h"
 
 #include <cstdint>
 #include <functional>
