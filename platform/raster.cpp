@@ -119,15 +119,20 @@ public:
         for (int x = 0; x < count; ++x)
             if (values[x])
                 last = x, first = first < 0 ? x : first;
-        if (first < 0)
-            return;
+        if (first >= 0)
+            addTrimmed(y, from + first, values + first, last - first + 1);
+    }
+
+    // The same, for values that neither start nor end with a nought.
+    void addTrimmed(int y, int from, const std::uint8_t* values, int count)
+    {
         if (top_ < 0)
             top_ = next_ = y;
         while (next_ < y)
             rows_.push_back({box_.left, 0, alpha_.size()}), ++next_;
-        rows_.push_back({box_.left + from + first, last - first + 1, alpha_.size()});
-        alpha_.insert(alpha_.end(), values + first, values + last + 1);
-        left_ = std::min(left_, box_.left + from + first), right_ = std::max(right_, box_.left + from + last + 1);
+        rows_.push_back({box_.left + from, count, alpha_.size()});
+        alpha_.insert(alpha_.end(), values, values + count);
+        left_ = std::min(left_, box_.left + from), right_ = std::max(right_, box_.left + from + count);
         bottom_ = y;
         next_ = y + 1;
     }
@@ -156,6 +161,19 @@ private:
     std::vector<std::uint8_t> alpha_;
 };
 
+// floor and ceil of a pixel coordinate as ints: the same values, without
+// the library call the compiler makes for them on baseline x86-64.
+inline int floorOf(double x)
+{
+    const int i = static_cast<int>(x);
+    return i - (double(i) > x);
+}
+inline int ceilOf(double x)
+{
+    const int i = static_cast<int>(x);
+    return i + (double(i) < x);
+}
+
 // The signed area each edge bounds to its right, spread over the pixels of
 // each row it crosses; summed along a row, what is left is the share of
 // each pixel inside the outline. Only the cells an edge reaches are kept,
@@ -165,40 +183,50 @@ class Accumulator {
 public:
     Accumulator(const Rect& box, const std::vector<Contour>& contours) : box_(box), width_(box.width() + 2)
     {
-        // Once to find the cells each row's edges reach, once to add to them.
+        // The edges cut into their pieces of each row, once; those show
+        // the cells each row's edges reach, and then add to them.
+        cut(contours);
         reach_.assign(std::size_t(box.height()), Reach{width_, -1, 0});
-        forEachEdge(contours, [this](int y, double x0, double x1, double) {
-            const auto [i0, i1] = columnsOf(x0, x1);
-            Reach& r = reach_[std::size_t(y)];
-            r.first = std::min(r.first, std::clamp(i0, 0, width_ - 1));
-            r.last = std::max(r.last, std::clamp(std::max(i1, i0 + 1), 0, width_ - 1));
-        });
+        for (const Piece& p : pieces_) {
+            Reach& r = reach_[std::size_t(p.y)];
+            r.first = std::min(r.first, std::clamp(p.i0, 0, width_ - 1));
+            r.last = std::max(r.last, std::clamp(std::max(p.i1, p.i0 + 1), 0, width_ - 1));
+        }
         std::size_t cells = 0;
         for (Reach& r : reach_)
             if (r.first <= r.last)
                 r.at = cells, cells += std::size_t(r.last - r.first + 1);
         cells_.assign(cells, 0.0f);
-        forEachEdge(contours, [this](int y, double x0, double x1, double d) { span(y, x0, x1, d); });
+        for (const Piece& p : pieces_)
+            span(p);
     }
 
     Coverage coverage() const
     {
         RowBuilder rows(box_, cells_.size());
-        std::vector<std::uint8_t> values;
-        values.reserve(std::size_t(box_.width()));
+        std::vector<std::uint8_t> values(std::size_t(box_.width()));
         for (int y = 0; y < box_.height(); ++y) {
             const Reach& r = reach_[std::size_t(y)];
             if (r.first > r.last || r.first >= box_.width())
                 continue;
-            values.clear();
+            // The row's values from its first cell, and the first and last
+            // of them that are not nought.
+            const int count = std::min(box_.width() - 1, r.last) - r.first + 1;
+            const float* cells = cells_.data() + r.at;
+            int first = -1, last = -1;
             double sum = 0;
-            for (int x = r.first; x < box_.width() && x <= r.last; ++x) {
-                sum += cells_[r.at + std::size_t(x - r.first)];
-                values.push_back(shareOf(sum));
+            for (int i = 0; i < count; ++i) {
+                sum += cells[i];
+                if ((values[std::size_t(i)] = shareOf(sum)) != 0)
+                    last = i, first = first < 0 ? i : first;
             }
-            if (const std::uint8_t rest = shareOf(sum); rest != 0)
-                values.resize(std::size_t(box_.width() - r.first), rest);
-            rows.add(y, r.first, values.data(), static_cast<int>(values.size()));
+            if (const std::uint8_t rest = shareOf(sum); rest != 0) {
+                std::fill(values.begin() + count, values.begin() + (box_.width() - r.first), rest);
+                first = first < 0 ? count : first;
+                last = box_.width() - r.first - 1;
+            }
+            if (first >= 0)
+                rows.addTrimmed(y, r.first + first, values.data() + first, last - first + 1);
         }
         return rows.take();
     }
@@ -208,12 +236,20 @@ private:
         int first, last; // the cells reached, clamped as add() clamps
         std::size_t at; // where they start in cells_
     };
+    // An edge's piece of a row: from x0 to x1 (x0 <= x1) across a signed
+    // height d, in the box's own coordinates, and the columns from the one
+    // x0 lies in to before the first x1 does not reach.
+    struct Piece {
+        int y, i0, i1;
+        double x0, x1, d;
+    };
 
-    // Each edge's piece of each row it crosses: f(y, x0, x1, d), with d
-    // the signed height, in the box's own coordinates.
-    template <typename F>
-    void forEachEdge(const std::vector<Contour>& contours, F f) const
+    void cut(const std::vector<Contour>& contours)
     {
+        std::size_t edges = 0;
+        for (const Contour& c : contours)
+            edges += c.size();
+        pieces_.reserve(edges + 2 * std::size_t(box_.height()));
         for (const Contour& c : contours)
             for (std::size_t i = 0; i < c.size(); ++i) {
                 P from = c[i], to = c[(i + 1) % c.size()];
@@ -225,21 +261,15 @@ private:
                     std::swap(from, to);
                 const double dxdy = (to.x - from.x) / (to.y - from.y);
                 double x = from.x;
-                const int yEnd = std::min(box_.height(), static_cast<int>(std::ceil(to.y)));
-                for (int y = std::max(0, static_cast<int>(std::floor(from.y))); y < yEnd; ++y) {
+                const int yEnd = std::min(box_.height(), ceilOf(to.y));
+                for (int y = std::max(0, floorOf(from.y)); y < yEnd; ++y) {
                     const double dy = std::min(y + 1.0, to.y) - std::max(double(y), from.y);
                     const double xNext = x + dxdy * dy;
-                    f(y, x, xNext, dy * dir);
+                    const double x0 = std::min(x, xNext), x1 = std::max(x, xNext);
+                    pieces_.push_back({y, floorOf(x0), ceilOf(x1), x0, x1, dy * dir});
                     x = xNext;
                 }
             }
-    }
-
-    static std::pair<int, int> columnsOf(double x0, double x1)
-    {
-        if (x0 > x1)
-            std::swap(x0, x1);
-        return {static_cast<int>(std::floor(x0)), static_cast<int>(std::ceil(x1))};
     }
 
     // The share of a pixel a signed sum of areas gives, as lround of it
@@ -251,23 +281,22 @@ private:
         return static_cast<std::uint8_t>(v - whole >= 0.5 ? whole + 1 : whole);
     }
 
-    void add(int y, int x, double v)
+    void add(const Reach& r, int x, double v)
     {
-        const Reach& r = reach_[std::size_t(y)];
         cells_[r.at + std::size_t(std::clamp(x, 0, width_ - 1) - r.first)] += float(v);
     }
 
-    // One row's piece of an edge, from x0 to x1 across a height d (signed).
-    void span(int y, double x0, double x1, double d)
+    // One row's piece of an edge.
+    void span(const Piece& p)
     {
-        if (x0 > x1)
-            std::swap(x0, x1);
-        const int i0 = static_cast<int>(std::floor(x0)), i1 = static_cast<int>(std::ceil(x1));
+        const Reach& r = reach_[std::size_t(p.y)];
+        const double x0 = p.x0, x1 = p.x1, d = p.d;
+        const int i0 = p.i0, i1 = p.i1;
         if (i1 <= i0 + 1) {
             // Within one column: the part right of the edge's middle.
             const double mid = (x0 + x1) / 2 - i0;
-            add(y, i0, d * (1 - mid));
-            add(y, i0 + 1, d * mid);
+            add(r, i0, d * (1 - mid));
+            add(r, i0 + 1, d * mid);
             return;
         }
         // Across columns: each column's share is the part of the row right
@@ -276,22 +305,23 @@ private:
         const double f0 = x0 - i0, f1 = x1 - (i1 - 1);
         const double first = 0.5 * s * (1 - f0) * (1 - f0); // of column i0
         const double last = 0.5 * s * f1 * f1; // what column i1 - 1 lacks
-        add(y, i0, d * first);
+        add(r, i0, d * first);
         if (i1 == i0 + 2) {
-            add(y, i0 + 1, d * (1 - first - last));
+            add(r, i0 + 1, d * (1 - first - last));
         } else {
             const double second = s * (1.5 - f0); // of column i0 + 1
-            add(y, i0 + 1, d * (second - first));
+            add(r, i0 + 1, d * (second - first));
             for (int i = i0 + 2; i < i1 - 1; ++i)
-                add(y, i, d * s);
+                add(r, i, d * s);
             const double beforeLast = second + (i1 - i0 - 3) * s;
-            add(y, i1 - 1, d * (1 - last - beforeLast));
+            add(r, i1 - 1, d * (1 - last - beforeLast));
         }
-        add(y, i1, d * last);
+        add(r, i1, d * last);
     }
 
     Rect box_;
     int width_;
+    std::vector<Piece> pieces_;
     std::vector<Reach> reach_;
     std::vector<float> cells_;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace platform {
@@ -14,29 +15,6 @@ namespace {
 Rect deviceRect(const RectF& pixels, double scale)
 {
     return pixels.scaled(scale).aligned();
-}
-
-// What a line may ink in the rows from top to bottom, as the columns from
-// left to right: whatever its pen and ends, no pixel further from its
-// course than half its pen and two pixels more. Empty where it inks none.
-std::pair<int, int> reachOf(const Figure& line, int top, int bottom)
-{
-    const double reach = line.penWidth / 2 + 2;
-    const double high = std::min(line.b, line.d), low = std::max(line.b, line.d);
-    if (bottom <= high - reach || top >= low + reach)
-        return {0, 0};
-    // Where the course runs at a height, kept to its ends.
-    const auto at = [&](double y) {
-        if (line.d == line.b)
-            return std::pair{std::min(line.a, line.c), std::max(line.a, line.c)};
-        y = std::clamp(y, high, low);
-        const double x = line.a + (line.c - line.a) * (y - line.b) / (line.d - line.b);
-        return std::pair{x, x};
-    };
-    const auto [l0, r0] = at(top - reach);
-    const auto [l1, r1] = at(bottom + reach);
-    return {static_cast<int>(std::floor(std::min(l0, l1) - reach)),
-            static_cast<int>(std::ceil(std::max(r0, r1) + reach))};
 }
 
 // Edges on the nearest whole device pixels, for what is filled without a blend.
@@ -289,23 +267,37 @@ Region Scene::paint(const Surface& surface, const Region& area, bool tick)
 Region Scene::movedPixels(double s, const Region& area)
 {
     // Lines that moved repaint only where they were and are, in bands of a
-    // few rows, each as wide as the lines' courses in it; anything else
-    // that moved has all of the area repainted.
+    // few rows, each as wide as the pixels their coverage reaches in it;
+    // anything else that moved has all of the area repainted.
+    constexpr int BandRows = 8;
+    const Rect bounds = area.bounds();
+    const std::size_t bands = std::size_t(bounds.height()) / BandRows + 1;
+    // Each line's place, band by band from the area's top: the columns its
+    // coverage reaches there, empty where it reaches none.
+    std::vector<std::pair<int, int>>& reach = scratch_.reach;
+    reach.clear();
+    std::size_t places = 0;
     const double k = form_.pixelsPerUnit();
-    std::vector<Figure>& lines = scratch_.lines;
-    lines.clear();
     for (const Move& m : moves_) {
         if (!m.line)
             return area;
-        for (const LinePlace* place : {&m.was, &m.now})
-            if (place->visible)
-                lines.push_back(figureOf(*place, k, s));
+        for (const LinePlace* place : {&m.was, &m.now}) {
+            if (!place->visible)
+                continue;
+            reach.resize(reach.size() + bands, {INT32_MAX, INT32_MIN});
+            std::pair<int, int>* band = reach.data() + places++ * bands;
+            const Coverage& c = coverage_.of(figureOf(*place, k, s));
+            for (int y = std::max(c.box.top, bounds.top); y < std::min(c.box.bottom, bounds.bottom); ++y) {
+                const Coverage::Span& row = c.rows[std::size_t(y - c.box.top)];
+                if (row.width == 0)
+                    continue;
+                auto& [left, right] = band[std::size_t(y - bounds.top) / BandRows];
+                left = std::min(left, row.left), right = std::max(right, row.left + row.width);
+            }
+        }
     }
-    constexpr int BandRows = 8;
-    const Rect bounds = area.bounds();
     const bool oneRect = area.rectCount() == 1;
     Region pixels;
-    const std::size_t bands = std::size_t(bounds.height()) / BandRows + 1;
     pixels.reserve(bands, 4 * bands);
     std::vector<std::pair<int, int>>& spans = scratch_.spans;
     std::vector<int>& edges = scratch_.edges;
@@ -321,11 +313,14 @@ Region Scene::movedPixels(double s, const Region& area)
         joined = {};
         covered = 0;
     };
-    for (int top = bounds.top; top < bounds.bottom; top += BandRows) {
+    for (std::size_t b = 0; b < bands; ++b) {
+        const int top = bounds.top + int(b) * BandRows;
+        if (top >= bounds.bottom)
+            break;
         const int bottom = std::min(top + BandRows, bounds.bottom);
         spans.clear();
-        for (const Figure& line : lines)
-            if (const auto span = reachOf(line, top, bottom); span.first < span.second)
+        for (std::size_t place = 0; place < places; ++place)
+            if (const auto span = reach[place * bands + b]; span.first < span.second)
                 spans.push_back(span);
         std::sort(spans.begin(), spans.end());
         edges.clear();

@@ -83,7 +83,7 @@ private:
     std::map<const Line*, LinePlace> lines_; // and each line's place then
     std::vector<Move> moves_; // of the tick being painted
     struct {
-        std::vector<Figure> lines;
+        std::vector<std::pair<int, int>> reach;
         std::vector<std::pair<int, int>> spans;
         std::vector<int> edges;
     } scratch_; // room movedPixels keeps from tick to tick

@@ -22,8 +22,6 @@ namespace platform::qt {
 
 namespace {
 
-constexpr std::size_t KeptTickBytes = 64 * 1024;
-
 Qt::WindowFlags flagsFor(const backend::WindowStyle& style)
 {
     using Border = backend::WindowStyle::Border;
@@ -147,7 +145,6 @@ FormWindow::FormWindow(Form& form, Handle hWnd, const backend::WindowStyle& styl
 
 FormWindow::~FormWindow()
 {
-    releaseDirectSend();
     // The style keeps what it drew for a window's buttons in Qt's pixmap
     // cache, under the window's palette, and every window has a palette
     // of its own, never seen again once it is gone: without this, each
@@ -406,17 +403,12 @@ bool FormWindow::paintTick(const Region& area)
             pixels.bounds().intersected(RectF{0, 0, double(width()), double(height())}.scaled(deviceScale_).aligned());
         if (box.empty())
             return true;
-        tickPixels_.resize(std::size_t(box.width()) * box.height());
-        const PixelView view{tickPixels_.data(), box.width(), box.height(), box.width()};
+        const PixelView view = sender_.room(box);
         const Region painted = PaintWindow(form_, {view, box.topLeft(), deviceScale_}, pixels, true);
-        if (direct_.depth == 32)
+        if (sender_.depth() == 32)
             clearCutAway(view, box.topLeft(), painted, deviceScale_);
-        sendPixels(view, box.topLeft(), painted);
+        sender_.send(view, box.topLeft(), painted);
         sentPastQt_ = true;
-        // Room for a second hand's box is kept; the larger one of a minute
-        // turning, all three hands', goes back.
-        if (tickPixels_.capacity() * sizeof(Pixel) > KeptTickBytes)
-            std::vector<Pixel>().swap(tickPixels_);
         return true;
     }
     QBackingStore* store = backingStore();
@@ -446,8 +438,9 @@ void FormWindow::paintEvent(QPaintEvent* event)
         return;
     // The density ticks paint at: a change of it repaints the window.
     deviceScale_ = devicePixelRatioF();
-    // What the ticks send their pixels with is made with the first paint, so
-    // that the clock holds from then on all it will hold of the X server.
+    // What the ticks send their pixels with is found out with the first
+    // paint, so that the clock holds from then on all it will hold of the
+    // X server.
     canSendPixels();
     QPainter p(this);
     const Region area = fromQRegion(event->region());

@@ -4,6 +4,7 @@
 
 #include "../seam/backend.h"
 #include "../pixels.h"
+#include "pixelsend.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -71,12 +73,8 @@ protected:
 
 private:
     bool paintTick(const Region& area);
-    // A tick's pixels, sent to the X window itself (x11.cpp): whether that
-    // can be done for this window, and the device pixels given, from pixels
-    // that hold the window's device pixel p at p - origin.
+    // Whether ticks can send their pixels to the X window itself.
     bool canSendPixels();
-    void sendPixels(PixelView pixels, Point origin, const Region& device);
-    void releaseDirectSend();
     void clearCutAway(const PixelView& pixels, Point origin, const Region& area, double scale);
     void markSkipTaskbar(); // x11.cpp
     void markDialogFunctions(bool minButton, bool maxButton); // x11.cpp
@@ -117,18 +115,11 @@ private:
     std::vector<std::pair<CommandButton*, QPointer<QPushButton>>> buttons_;
     QWidget* face_ = nullptr;
     QPoint pressOffset_; // where in the window the last press was
-    struct DirectSend {
-        void* connection = nullptr; // the application's, while it lasts
-        std::uint32_t window = 0, gc = 0;
-        std::uint8_t depth = 0;
-        std::size_t maxBytes = 0;
-        std::vector<std::uint8_t> buffer;
-    } direct_;
+    PixelSender sender_; // what ticks send their pixels with, on X11
     // Ticks sent their pixels past the backing store since Qt last painted
     // the whole window, so what Qt keeps on the server is out of date.
     bool sentPastQt_ = false;
     double deviceScale_ = 0; // at the last paint event
-    std::vector<Pixel> tickPixels_; // what the last tick painted, and room for the next
 };
 
 } // namespace platform::qt

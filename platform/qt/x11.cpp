@@ -2,8 +2,8 @@
 // show the clock at all, whether a window manager or a compositor runs, no
 // taskbar button, every workspace, a window shown without taking the
 // keyboard, and shown again to a window manager that comes after it,
-// activation as a pager asks for it, what other clients send or do to the
-// program's windows, and a tick's pixels sent straight to the window.
+// activation as a pager asks for it, and what other clients send or do to
+// the program's windows. A tick's pixels are sent in pixelsend.cpp.
 #include "../seam/runtime.h"
 #include "qtbackend.h"
 #include "window.h"
@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,32 +101,6 @@ std::optional<std::string> cannotPaintOn(const xcb_screen_t* screen)
     if (screen->root_depth >= 15)
         return std::nullopt;
     return "its screen has " + std::to_string(screen->root_depth) + "-bit colour, and the clock needs 15 bits or more";
-}
-
-// Whether the server keeps a window of this visual and depth as the run
-// time's pixels are kept: 32 bits a pixel, red, green and blue in the
-// third, second and first byte, the lowest byte first.
-bool keepsPixelsAsWeDo(xcb_connection_t* c, xcb_visualid_t visual, std::uint8_t depth)
-{
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    if (std::endian::native != std::endian::little || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
-        (depth != 24 && depth != 32))
-        return false;
-    bool format = false;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-        if (f.data->depth == depth)
-            format = f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
-    if (!format)
-        return false;
-    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen))
-        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem; xcb_depth_next(&d))
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-                if (v.data->visual_id == visual)
-                    return d.data->depth == depth &&
-                           (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
-                            v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR) &&
-                           v.data->red_mask == 0xFF0000 && v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
-    return false;
 }
 
 xcb_screen_t* screenNumber(xcb_connection_t* c, int number)
@@ -394,72 +367,7 @@ bool pointerButtonsHeld()
 
 bool FormWindow::canSendPixels()
 {
-    if (!windowHandle())
-        return false;
-    const auto window = static_cast<xcb_window_t>(windowHandle()->winId());
-    if (window == direct_.window)
-        return direct_.gc != 0;
-    releaseDirectSend();
-    direct_.window = window;
-    xcb_connection_t* c = connection();
-    if (!c)
-        return false;
-    // Asked once for each native window, both in one round trip.
-    const auto geometry = xcb_get_geometry(c, window);
-    const auto attributes = xcb_get_window_attributes(c, window);
-    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, geometry, nullptr);
-    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, attributes, nullptr);
-    if (g && a && keepsPixelsAsWeDo(c, a->visual, g->depth)) {
-        direct_.connection = c;
-        direct_.depth = g->depth;
-        direct_.gc = xcb_generate_id(c);
-        const std::uint32_t noExposures = 0;
-        xcb_create_gc(c, direct_.gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-        // What one request may carry besides its own header.
-        direct_.maxBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4 - sizeof(xcb_put_image_request_t);
-    }
-    std::free(g);
-    std::free(a);
-    return direct_.gc != 0;
-}
-
-void FormWindow::sendPixels(PixelView pixels, Point origin, const Region& device)
-{
-    auto* c = static_cast<xcb_connection_t*>(direct_.connection);
-    const Rect within = pixels.rect().translated(origin.x, origin.y);
-    const auto put = [&](const Rect& area) {
-        const Rect r = area.intersected(within);
-        if (r.empty())
-            return;
-        const std::size_t rowBytes = std::size_t(r.width()) * 4;
-        const int rowsAtOnce = static_cast<int>(std::max<std::size_t>(1, direct_.maxBytes / rowBytes));
-        for (int top = r.top; top < r.bottom; top += rowsAtOnce) {
-            const int rows = std::min(rowsAtOnce, r.bottom - top);
-            const Pixel* first = pixels.row(top - origin.y) + (r.left - origin.x);
-            // Whole rows of the pixels lie one after another already.
-            const auto* data = reinterpret_cast<const std::uint8_t*>(first);
-            if (r.width() != pixels.stride) {
-                direct_.buffer.resize(rowBytes * rows);
-                for (int y = 0; y < rows; ++y)
-                    std::memcpy(direct_.buffer.data() + rowBytes * y, first + y * pixels.stride, rowBytes);
-                data = direct_.buffer.data();
-            }
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, direct_.window, direct_.gc,
-                          static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(rows),
-                          static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(top), 0, direct_.depth,
-                          static_cast<std::uint32_t>(rowBytes * rows), data);
-        }
-    };
-    device.forEachRect(put);
-    xcb_flush(c);
-}
-
-void FormWindow::releaseDirectSend()
-{
-    if (direct_.gc)
-        if (xcb_connection_t* c = connection())
-            xcb_free_gc(c, direct_.gc);
-    direct_ = {};
+    return windowHandle() && connection() && sender_.readyFor(static_cast<std::uint32_t>(windowHandle()->winId()));
 }
 
 void FormWindow::markSkipTaskbar()

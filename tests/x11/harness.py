@@ -83,10 +83,13 @@ class XSession:
     session bus with a StatusNotifierWatcher on it (sni_watcher.py), so the
     clock shows its tray icon as a StatusNotifierItem. With xfce=True the
     window manager is xfwm4 and the tray is xfce4-panel's, on a session bus
-    of its own: the panel is the StatusNotifierWatcher and its host."""
+    of its own: the panel is the StatusNotifierWatcher and its host.
+    server_args go to Xvfb (such as "-extension", "MIT-SHM")."""
 
-    def __init__(self, wm=True, tray=False, size="800x600x24", extra_env=None, sni=False, xfce=False):
+    def __init__(self, wm=True, tray=False, size="800x600x24", extra_env=None, sni=False, xfce=False,
+                 server_args=()):
         self.want_wm, self.want_tray, self.size = wm, tray, size
+        self.server_args = list(server_args)
         self.want_sni, self.want_xfce = sni, xfce
         self.extra_env = extra_env or {}
         self.procs = {}
@@ -136,8 +139,8 @@ class XSession:
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
             name = ":%d" % number
-            proc = subprocess.Popen(["Xvfb", name, "-screen", "0", self.size, "-nolisten", "tcp", "-noreset"],
-                                    stdout=subprocess.DEVNULL, stderr=self._log("xvfb"))
+            proc = subprocess.Popen(["Xvfb", name, "-screen", "0", self.size, "-nolisten", "tcp", "-noreset",
+                                     *self.server_args], stdout=subprocess.DEVNULL, stderr=self._log("xvfb"))
             # Connected only once the server listens: a failed attempt leaves
             # python-xlib's socket open behind it.
             listening = lambda: os.path.exists("/tmp/.X11-unix/X%d" % number)

@@ -1,15 +1,18 @@
 """What the ticks send to the X server: the clock's window shows, pixel for
 pixel, what the clock paints when the window is exposed whole, at each
-scale."""
+scale, on a server with MIT-SHM and one without, and after ticks made
+while the server was stopped."""
 
 import os
 import shutil
+import signal
 import tempfile
+import time
 import unittest
 
 from Xlib import X
 
-from harness import XSession, wait_for
+from harness import XSession, settled, wait_for
 
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
 # Moments of a minute turning, with the second hand over the label under
@@ -64,9 +67,19 @@ class Ticks(unittest.TestCase):
         cover.destroy()
         s.d.sync()
 
+    def assert_an_exposure_paints_what_is_shown(self, s, clock):
+        shown = self.grab(s, clock)
+        self.cover_and_uncover(s, clock)
+        repainted = wait_for(lambda: self.grab(s, clock) == shown, 3, 0.02)
+        if not repainted:
+            self.fail(self._difference(shown, self.grab(s, clock), clock.geometry()[2]))
+
     def test_the_window_shows_what_an_exposed_window_is_painted_with(self):
-        for factor in ("1", "1.5", "2"):
-            with self.subTest(scale=factor), XSession(wm=True, extra_env={"QT_SCALE_FACTOR": factor}) as s:
+        # A server without MIT-SHM (one on another machine, say) shows the
+        # ticks as one with it does.
+        for factor, server_args in (("1", ()), ("1.5", ()), ("2", ()), ("2", ("-extension", "MIT-SHM"))):
+            with self.subTest(scale=factor, server=server_args), \
+                    XSession(wm=True, extra_env={"QT_SCALE_FACTOR": factor}, server_args=server_args) as s:
                 clock = s.start_clock(env=self.time.env())
                 assert wait_for(lambda: len(s.shape(clock.window)) > 1), "the window was not cut to the dial"
                 for hms in MOMENTS[1:]:
@@ -75,11 +88,30 @@ class Ticks(unittest.TestCase):
                         self.time.stand_at(hms)
                         ticked = wait_for(lambda: self.grab(s, clock) != before, 3, 0.02)
                         self.assertTrue(ticked, "the tick did not show")
-                        shown = self.grab(s, clock)
-                        self.cover_and_uncover(s, clock)
-                        repainted = wait_for(lambda: self.grab(s, clock) == shown, 3, 0.02)
-                        if not repainted:
-                            self.fail(self._difference(shown, self.grab(s, clock), clock.geometry()[2]))
+                        self.assert_an_exposure_paints_what_is_shown(s, clock)
+
+    def test_ticks_made_while_the_server_is_stopped_show_in_their_order_once_it_goes_on(self):
+        # Stopped, the server reads nothing: the ticks made meanwhile wait
+        # for it, and must show in their order, none painted over by the
+        # next before the server has read it.
+        for factor in ("1", "2"):
+            with self.subTest(scale=factor), XSession(wm=True, extra_env={"QT_SCALE_FACTOR": factor}) as s:
+                clock = s.start_clock(env=self.time.env())
+                assert wait_for(lambda: len(s.shape(clock.window)) > 1), "the window was not cut to the dial"
+                before = self.grab(s, clock)
+                self.time.stand_at(MOMENTS[1])
+                self.assertTrue(wait_for(lambda: self.grab(s, clock) != before, 3, 0.02), "the tick did not show")
+                server = s.procs["xvfb"]
+                server.send_signal(signal.SIGSTOP)
+                try:
+                    for hms in MOMENTS[2:5]:   # each a tick or two while the server is stopped
+                        self.time.stand_at(hms)
+                        time.sleep(1.2)
+                finally:
+                    server.send_signal(signal.SIGCONT)
+                last = settled(lambda: self.grab(s, clock), 5, 0.3)
+                self.assertIsNotNone(last, "the window never settles")
+                self.assert_an_exposure_paints_what_is_shown(s, clock)
 
     @staticmethod
     def _difference(ticked, exposed, width):
