@@ -424,8 +424,9 @@ class GnomeShellAppIndicator(RealHosts, unittest.TestCase):
         clock = self.s.start_clock()
         self.host.shows_the_bell(clock, "at the start")
         self.assertTrue(wait_for(lambda: self.host.menu() == CLOCK_MENU, 10),
-                        "%r; the panel's %s; the items %s" % (self.host.menu(), self.host.eval(
-                            "Object.keys(imports.ui.main.panel.statusArea)"), self.s.sni_items()))
+                        "%r; the panel's %s; the items %s; the shell's log ends:\n%s" % (
+                            self.host.menu(), self.host.eval("Object.keys(imports.ui.main.panel.statusArea)"),
+                            self.s.sni_items(), self.s.read_log("gnome-shell")[-3000:]))
         # Off and on from the dial's own menu: the shell is told, and shows it.
         cx, cy = clock.centre()
         for keys, ticked in ((("o", "d"), False), (("o", "d"), True), (("o", "a"), False)):
