@@ -423,6 +423,19 @@ class GnomeShellAppIndicator(RealHosts, unittest.TestCase):
     def test_the_shell_shows_each_check_mark_as_it_stands(self):
         clock = self.s.start_clock()
         self.host.shows_the_bell(clock, "at the start")
+        # The extension itself can fail to set up an item it has put in
+        # the panel ("While initalizing proxy for ...: Argument two may not
+        # be null", seen on a loaded two-core machine): its icon then shows
+        # with an empty menu until the extension starts again, which finds
+        # the clock's item anew. Only that failure, named in its log, is
+        # given the restart.
+        if not wait_for(lambda: self.host.menu() == CLOCK_MENU, 10) and \
+                "While initalizing proxy for org.kde.StatusNotifierItem-%d-" % clock.pid in \
+                self.s.read_log("gnome-shell"):
+            print("the extension failed to set up the clock's item; started again")
+            self.host.stop()
+            self.host.start()
+            self.host.shows_the_bell(clock, "started again")
         self.assertTrue(wait_for(lambda: self.host.menu() == CLOCK_MENU, 10),
                         "%r; the panel's %s; the items %s; the shell's log ends:\n%s" % (
                             self.host.menu(), self.host.eval("Object.keys(imports.ui.main.panel.statusArea)"),
