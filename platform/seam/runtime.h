@@ -26,11 +26,6 @@
 
 namespace platform {
 
-class CommandButton;
-class Form;
-class Menu;
-class Timer;
-
 namespace events {
 
 // A press at a pixel of the client area; labels under it take it first.
